@@ -1,0 +1,38 @@
+# Front door: `make run` and `make test` are all a newcomer needs.
+PRESET ?= dev
+BUILD_DIR := build/$(PRESET)
+CTEST_ARGS ?=
+
+.PHONY: all deps configure build test run screenshots bench asan format clean
+
+all: build
+
+deps:
+	scripts/install-deps
+
+configure: deps
+	cmake --preset $(PRESET)
+
+build: configure
+	cmake --build --preset $(PRESET)
+
+test: build
+	ctest --preset $(PRESET) $(CTEST_ARGS)
+
+run: build
+	scripts/run-dev $(BUILD_DIR)
+
+screenshots: build
+	KELVANE_SCREENSHOTS=1 scripts/run-dev $(BUILD_DIR)
+
+bench: build
+	scripts/run-bench $(BUILD_DIR)
+
+asan:
+	$(MAKE) test PRESET=asan
+
+format:
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,90 @@
+#include "engine/time.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <cmath>
+
+namespace engine::time {
+namespace {
+double g_speed = 1.0;
+std::function<QDateTime()> g_clock;
+} // namespace
+
+void setSpeed(double factor)
+{
+    g_speed = factor > 0 ? factor : 1.0;
+}
+
+double speed()
+{
+    return g_speed;
+}
+
+int realMs(Millis logical)
+{
+    const double ms = std::ceil(double(logical.count()) / g_speed);
+    return ms < 0 ? 0 : int(ms);
+}
+
+QDateTime now()
+{
+    return g_clock ? g_clock() : QDateTime::currentDateTime();
+}
+
+qint64 currentMsSinceEpoch()
+{
+    return now().toMSecsSinceEpoch();
+}
+
+qint64 currentUsSinceEpoch()
+{
+    if (g_clock)
+        return g_clock().toMSecsSinceEpoch() * 1000;
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+}
+
+void setClockForTesting(std::function<QDateTime()> clock)
+{
+    g_clock = std::move(clock);
+}
+
+QCoro::Task<> delay(Millis duration)
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(realMs(duration)));
+}
+
+Millis Stopwatch::elapsed() const
+{
+    return Millis(qint64(std::floor(double(_timer.elapsed()) * g_speed)));
+}
+
+PeriodicTimer::PeriodicTimer(QObject *parent) : QObject(parent)
+{
+    _timer.setTimerType(Qt::PreciseTimer);
+    connect(&_timer, &QTimer::timeout, this, [this]() {
+        if (_onTick)
+            _onTick();
+    });
+}
+
+void PeriodicTimer::start(Millis period, std::function<void()> onTick)
+{
+    _onTick = std::move(onTick);
+    _timer.start(realMs(period));
+}
+
+void PeriodicTimer::stop()
+{
+    _timer.stop();
+}
+
+namespace detail {
+void startSingleShot(Millis logical, std::function<void()> callback)
+{
+    QTimer::singleShot(realMs(logical), Qt::PreciseTimer, QCoreApplication::instance(),
+                       std::move(callback));
+}
+} // namespace detail
+
+} // namespace engine::time

@@ -1,0 +1,154 @@
+#include "engine/broadcast_stream.h"
+#include "engine/debug_log.h"
+#include "engine/observable_value.h"
+#include "engine/platform/documents.h"
+#include "engine/time.h"
+#include "tests/support/test_environment.h"
+
+#include "tests/support/await.h"
+#include <QFile>
+#include <QTest>
+
+using namespace engine;
+using testsupport::waitUntil;
+
+class TestEngineBasics : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void observableNotifiesOnlyOnChange()
+    {
+        ObservableValue<int> value(1);
+        QObject context;
+        QList<int> seen;
+        value.subscribe(&context, [&](const int &v) { seen << v; });
+        value = 1;
+        value = 2;
+        value = 2;
+        value = 3;
+        QCOMPARE(seen, (QList<int>{2, 3}));
+    }
+
+    void observableListAlwaysNotifies()
+    {
+        ObservableValue<QStringList> list(QStringList{QStringLiteral("a")});
+        QObject context;
+        int calls = 0;
+        list.subscribe(&context, [&](const QStringList &) { ++calls; });
+        list = QStringList{QStringLiteral("a")};
+        list = QStringList{QStringLiteral("a")};
+        QCOMPARE(calls, 2);
+    }
+
+    void observableSubscriptionEndsWithContext()
+    {
+        ObservableValue<bool> flag(true);
+        int calls = 0;
+        {
+            QObject context;
+            flag.subscribe(&context, [&](const bool &) { ++calls; });
+            flag = false;
+        }
+        flag = true;
+        QCOMPARE(calls, 1);
+        QCOMPARE(flag.listenerCount(), 0);
+    }
+
+    void delayRunsFasterWhenSpedUp()
+    {
+        time::setSpeed(1000);
+        QElapsedTimer real;
+        real.start();
+        time::Stopwatch watch;
+        testsupport::await(time::delay(time::Millis(30000)));
+        QVERIFY(real.elapsed() < 3000);
+        QVERIFY(watch.elapsed() >= time::Millis(29000));
+        time::setSpeed(1);
+    }
+
+    void timeoutRaisesAfterLimit()
+    {
+        time::setSpeed(1000);
+        auto never = []() -> QCoro::Task<int> {
+            co_await time::delay(time::Millis(3600 * 1000));
+            co_return 1;
+        };
+        QVERIFY_THROWS_EXCEPTION(TimeoutException,
+                                 testsupport::await(time::withTimeout(never(), time::Millis(5000),
+                                                                  QStringLiteral("health"))));
+        auto quick = []() -> QCoro::Task<int> {
+            co_await time::delay(time::Millis(10));
+            co_return 7;
+        };
+        QCOMPARE(testsupport::await(time::withTimeout(quick(), time::Millis(5000), QString())), 7);
+        auto failing = []() -> QCoro::Task<int> {
+            co_await time::delay(time::Millis(10));
+            throw KelvaneException(QStringLiteral("bad"));
+        };
+        QVERIFY_THROWS_EXCEPTION(KelvaneException,
+                                 testsupport::await(time::withTimeout(failing(), time::Millis(5000), QString())));
+        time::setSpeed(1);
+    }
+
+    void periodicTimerFirstTickAfterOnePeriod()
+    {
+        time::setSpeed(100);
+        time::PeriodicTimer timer;
+        time::Stopwatch watch;
+        int ticks = 0;
+        time::Millis firstTickAt{0};
+        timer.start(time::Millis(7000), [&]() {
+            if (++ticks == 1)
+                firstTickAt = watch.elapsed();
+        });
+        QVERIFY(waitUntil([&] { return ticks >= 2; }));
+        QVERIFY(firstTickAt >= time::Millis(6900));
+        timer.stop();
+        QVERIFY(!timer.isActive());
+        time::setSpeed(1);
+    }
+
+    void logLineFormatAndCapture()
+    {
+        log::Capture capture;
+        log::line(log::kProgress, QStringLiteral("VPN"), QStringLiteral("STEP 1: Initialization"));
+        for (int i = 0; i < 2000; ++i) // a burst far beyond the rate limit keeps every line
+            log::print(QStringLiteral("burst %1").arg(i));
+        QCOMPARE(capture.lines().first(), QStringLiteral("🔵 [VPN] STEP 1: Initialization"));
+        QCOMPARE(capture.lines().size(), 2001);
+        QCOMPARE(capture.lines().last(), QStringLiteral("burst 1999"));
+    }
+
+    void documentsDirectoryFollowsEnvironment()
+    {
+        testsupport::TestEnvironment env;
+        QCOMPARE(platform::documentsDirectory().value(), QDir::cleanPath(env.documentsDir()));
+        // A path below a regular file cannot be a directory.
+        QFile blocker(env.documentPath(QStringLiteral("blocker")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("KELVANE_DOCUMENTS_DIR", blocker.fileName().toUtf8() + "/sub");
+        QVERIFY(!platform::documentsDirectory().has_value());
+    }
+
+    void broadcastDeliversLaterToCurrentListeners()
+    {
+        BroadcastStream<int> stream;
+        QList<int> a, b;
+        auto subA = stream.listen([&](const int &v) { a << v; });
+        stream.add(1);
+        auto subB = stream.listen([&](const int &v) { b << v; });
+        stream.add(2);
+        QVERIFY(a.isEmpty()); // asynchronous
+        QVERIFY(waitUntil([&] { return a.size() == 2 && b.size() == 1; }));
+        QCOMPARE(a, (QList<int>{1, 2}));
+        QCOMPARE(b, QList<int>{2});
+        subA->cancel();
+        stream.add(3);
+        QVERIFY(waitUntil([&] { return b.size() == 2; }));
+        QCOMPARE(a.size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineBasics)
+#include "test_engine_basics.moc"
