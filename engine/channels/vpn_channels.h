@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// The fixed texts on which core and the host meet. Both sides name the same channels; neither
+// includes the other's headers.
+namespace engine::vpn_channels {
+
+inline const QString kControlChannel = QStringLiteral("com.kelvane.vpn/control");
+inline const QString kStateChannel = QStringLiteral("com.kelvane.vpn/state");
+inline const QString kVpnPluginKey = QStringLiteral("KelvaneVpnPlugin");
+
+inline const QString kUrlOpenerChannel = QStringLiteral("com.kelvane.url_opener");
+inline const QString kUrlOpenerPluginKey = QStringLiteral("UrlOpenerPlugin");
+
+} // namespace engine::vpn_channels
