@@ -48,14 +48,14 @@ public:
         std::erase_if(_subscriptions, [](const SubscriptionPtr &s) { return !s->isActive(); });
         auto receivers = _subscriptions;
         QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [receivers = std::move(receivers), value]() {
-                    for (const auto &sub : receivers) {
-                        if (sub->isActive())
-                            sub->_onData(value);
-                    }
-                },
-                Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [receivers = std::move(receivers), value]() {
+                for (const auto &sub : receivers) {
+                    if (sub->isActive())
+                        sub->_onData(value);
+                }
+            },
+            Qt::QueuedConnection);
     }
 
     int listenerCount() const

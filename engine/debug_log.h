@@ -33,7 +33,7 @@ public:
 
     const QStringList &lines() const { return _lines; }
     bool contains(const QString &text) const; // any line containing `text`
-    int count(const QString &text) const;     // lines containing `text`
+    int count(const QString &text) const; // lines containing `text`
     void clear() { _lines.clear(); }
 
 private:

@@ -17,7 +17,7 @@ PlatformException::PlatformException(QString code, QString message, EncodableVal
 QString PlatformException::toString() const
 {
     return QStringLiteral("PlatformException(%1, %2, %3, null)")
-            .arg(_code, message(), _details.toDebugString());
+        .arg(_code, message(), _details.toDebugString());
 }
 
 QString MissingPluginException::toString() const
@@ -26,7 +26,9 @@ QString MissingPluginException::toString() const
 }
 
 SocketException::SocketException(QString message, QString osError, QString address, int port)
-    : Error(std::move(message)), _osError(std::move(osError)), _address(std::move(address)),
+    : Error(std::move(message)),
+      _osError(std::move(osError)),
+      _address(std::move(address)),
       _port(port)
 {
 }
@@ -34,8 +36,8 @@ SocketException::SocketException(QString message, QString osError, QString addre
 QString SocketException::toString() const
 {
     return QStringLiteral("SocketException: %1 (OS Error: %2), address = %3, port = %4")
-            .arg(message(), _osError, _address)
-            .arg(_port);
+        .arg(message(), _osError, _address)
+        .arg(_port);
 }
 
 QString describeError(const std::exception &e)

@@ -106,7 +106,10 @@ class ArgumentError : public Error
 public:
     using Error::Error;
     QString typeName() const override { return QStringLiteral("ArgumentError"); }
-    QString toString() const override { return QStringLiteral("Invalid argument(s): ") + message(); }
+    QString toString() const override
+    {
+        return QStringLiteral("Invalid argument(s): ") + message();
+    }
 };
 
 // Text form of any exception, for log lines and user messages.

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QList>
-#include <algorithm>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <algorithm>
 #include <functional>
 #include <type_traits>
 #include <vector>
@@ -35,7 +35,7 @@ class ObservableValue
 public:
     using Listener = std::function<void(const T &)>;
 
-    explicit ObservableValue(T initial = T{}) : _value(std::move(initial)) { }
+    explicit ObservableValue(T initial = T {}) : _value(std::move(initial)) { }
     ObservableValue(const ObservableValue &) = delete;
     ObservableValue &operator=(const ObservableValue &) = delete;
 

@@ -103,7 +103,9 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, Millis limit, QString what)
 
     if (!state->finished) {
         co_await CallbackAwaiter<bool>([state, limit](CallbackAwaiter<bool>::Done done) {
-            state->wake = [done]() { done(true); };
+            state->wake = [done]() {
+                done(true);
+            };
             detail::startSingleShot(limit, [state]() {
                 if (!state->finished) {
                     state->timedOut = true;

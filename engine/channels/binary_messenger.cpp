@@ -20,13 +20,13 @@ public:
         Endpoint *peer = _peer;
         QPointer<InProcessMessenger> owner = _owner;
         QMetaObject::invokeMethod(
-                _owner,
-                [owner, peer, channel, message, reply]() {
-                    if (!owner)
-                        return;
-                    peer->deliver(channel, message, reply);
-                },
-                Qt::QueuedConnection);
+            _owner,
+            [owner, peer, channel, message, reply]() {
+                if (!owner)
+                    return;
+                peer->deliver(channel, message, reply);
+            },
+            Qt::QueuedConnection);
     }
 
     void setMessageHandler(const QString &channel, BinaryMessageHandler handler) override
@@ -44,18 +44,19 @@ private:
         QPointer<InProcessMessenger> owner = _owner;
         BinaryReply post = [owner, reply, answered](const QByteArray &bytes) {
             if (answered->exchange(true)) {
-                qWarning("engine: a channel message was answered twice; the second answer is dropped");
+                qWarning(
+                    "engine: a channel message was answered twice; the second answer is dropped");
                 return;
             }
             if (!owner || !reply)
                 return;
             QMetaObject::invokeMethod(
-                    owner.data(),
-                    [owner, reply, bytes]() {
-                        if (owner)
-                            reply(bytes);
-                    },
-                    Qt::QueuedConnection);
+                owner.data(),
+                [owner, reply, bytes]() {
+                    if (owner)
+                        reply(bytes);
+                },
+                Qt::QueuedConnection);
         };
         const auto it = _handlers.constFind(channel);
         if (it == _handlers.constEnd()) {
@@ -73,7 +74,8 @@ private:
 };
 
 InProcessMessenger::InProcessMessenger(QObject *parent)
-    : QObject(parent), _core(std::make_unique<Endpoint>(this)),
+    : QObject(parent),
+      _core(std::make_unique<Endpoint>(this)),
       _host(std::make_unique<Endpoint>(this))
 {
     _core->connectTo(_host.get());

@@ -18,7 +18,8 @@ public:
     using BinaryMessageHandler = std::function<void(const QByteArray &message, BinaryReply reply)>;
 
     virtual ~BinaryMessenger() = default;
-    virtual void send(const QString &channel, const QByteArray &message, BinaryReply reply = {}) = 0;
+    virtual void send(const QString &channel, const QByteArray &message,
+                      BinaryReply reply = {}) = 0;
     // Replaces the handler of `channel` on this side; an empty handler removes it.
     virtual void setMessageHandler(const QString &channel, BinaryMessageHandler handler) = 0;
 };

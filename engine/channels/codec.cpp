@@ -132,8 +132,8 @@ public:
         const quint32 n = size();
         if (qsizetype(n) > remaining() / perItem)
             throw CodecException(QStringLiteral("collection size %1 exceeds the remaining %2 bytes")
-                                         .arg(n)
-                                         .arg(remaining()));
+                                     .arg(n)
+                                     .arg(remaining()));
         return n;
     }
 
@@ -195,7 +195,8 @@ public:
             return map;
         }
         default:
-            throw CodecException(QStringLiteral("unknown type byte 0x%1").arg(tag, 2, 16, QLatin1Char('0')));
+            throw CodecException(
+                QStringLiteral("unknown type byte 0x%1").arg(tag, 2, 16, QLatin1Char('0')));
         }
     }
 
@@ -210,8 +211,8 @@ private:
     {
         if (n > quint64(remaining()))
             throw CodecException(QStringLiteral("truncated message: %1 bytes needed, %2 left")
-                                         .arg(n)
-                                         .arg(remaining()));
+                                     .arg(n)
+                                     .arg(remaining()));
     }
 
     const QByteArray &_data;

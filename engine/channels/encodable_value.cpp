@@ -20,7 +20,10 @@ QString EncodableValue::toDebugString() const
     struct Visitor
     {
         QString operator()(std::monostate) const { return QStringLiteral("null"); }
-        QString operator()(bool v) const { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+        QString operator()(bool v) const
+        {
+            return v ? QStringLiteral("true") : QStringLiteral("false");
+        }
         QString operator()(std::int64_t v) const { return QString::number(v); }
         QString operator()(double v) const { return QString::number(v); }
         QString operator()(const QString &v) const { return v; }
@@ -43,7 +46,7 @@ QString EncodableValue::toDebugString() const
             return QLatin1Char('{') + parts.join(QStringLiteral(", ")) + QLatin1Char('}');
         }
     };
-    return std::visit(Visitor{}, _v);
+    return std::visit(Visitor {}, _v);
 }
 
 } // namespace engine

@@ -59,29 +59,30 @@ std::unique_ptr<EventSubscription> EventChannel::listen(EventSubscription::Callb
             shared->onError(e);
     };
     _messenger->setMessageHandler(
-            _name, [shared, reportError](const QByteArray &message, BinaryMessenger::BinaryReply reply) {
-                if (reply)
-                    reply({});
-                try {
-                    const Envelope envelope = codec::decodeEnvelope(message);
-                    switch (envelope.kind) {
-                    case Envelope::Kind::Success:
-                        if (shared->onEvent)
-                            shared->onEvent(envelope.value);
-                        break;
-                    case Envelope::Kind::Error:
-                        reportError(PlatformException(envelope.errorCode, envelope.errorMessage,
-                                                      envelope.errorDetails));
-                        break;
-                    case Envelope::Kind::NotImplemented:
-                        if (shared->onDone)
-                            shared->onDone();
-                        break;
-                    }
-                } catch (const CodecException &e) {
-                    reportError(e);
+        _name,
+        [shared, reportError](const QByteArray &message, BinaryMessenger::BinaryReply reply) {
+            if (reply)
+                reply({});
+            try {
+                const Envelope envelope = codec::decodeEnvelope(message);
+                switch (envelope.kind) {
+                case Envelope::Kind::Success:
+                    if (shared->onEvent)
+                        shared->onEvent(envelope.value);
+                    break;
+                case Envelope::Kind::Error:
+                    reportError(PlatformException(envelope.errorCode, envelope.errorMessage,
+                                                  envelope.errorDetails));
+                    break;
+                case Envelope::Kind::NotImplemented:
+                    if (shared->onDone)
+                        shared->onDone();
+                    break;
                 }
-            });
+            } catch (const CodecException &e) {
+                reportError(e);
+            }
+        });
     const QString name = _name;
     _messenger->send(_name, codec::encodeMethodCall({QStringLiteral("listen"), arguments}),
                      [reportError, name](const QByteArray &reply) {
@@ -93,7 +94,7 @@ std::unique_ptr<EventSubscription> EventChannel::listen(EventSubscription::Callb
                                                                envelope.errorDetails));
                              else if (envelope.kind == Envelope::Kind::NotImplemented)
                                  reportError(MissingPluginException(
-                                         QStringLiteral("No listener on event channel %1").arg(name)));
+                                     QStringLiteral("No listener on event channel %1").arg(name)));
                          } catch (const CodecException &e) {
                              reportError(e);
                          }
@@ -110,8 +111,8 @@ void EventChannel::setStreamHandler(StreamHandler *handler) const
     BinaryMessenger *messenger = _messenger;
     const QString name = _name;
     MethodChannel(_messenger, _name)
-            .setMethodCallHandler([handler, messenger, name](const MethodCall &call,
-                                                             const MethodResult &result) {
+        .setMethodCallHandler(
+            [handler, messenger, name](const MethodCall &call, const MethodResult &result) {
                 std::optional<StreamError> error;
                 if (call.method == QLatin1String("listen"))
                     error = handler->onListen(call.arguments, EventSink(messenger, name));

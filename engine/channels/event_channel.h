@@ -38,7 +38,8 @@ class StreamHandler
 {
 public:
     virtual ~StreamHandler() = default;
-    virtual std::optional<StreamError> onListen(const EncodableValue &arguments, EventSink sink) = 0;
+    virtual std::optional<StreamError> onListen(const EncodableValue &arguments,
+                                                EventSink sink) = 0;
     virtual std::optional<StreamError> onCancel(const EncodableValue &arguments) = 0;
 };
 

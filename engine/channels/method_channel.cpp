@@ -9,7 +9,7 @@ namespace engine {
 struct MethodResult::State
 {
     BinaryMessenger::BinaryReply reply;
-    std::atomic_bool answered{false};
+    std::atomic_bool answered {false};
 
     void answer(const QByteArray &bytes)
     {
@@ -55,12 +55,12 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method,
     const QString channel = _name;
     if (!messenger)
         throw MissingPluginException(
-                QStringLiteral("No messenger for method %1 on channel %2").arg(method, channel));
+            QStringLiteral("No messenger for method %1 on channel %2").arg(method, channel));
     const QByteArray message = codec::encodeMethodCall({method, std::move(arguments)});
     const QByteArray reply = co_await CallbackAwaiter<QByteArray>(
-            [messenger, channel, message](CallbackAwaiter<QByteArray>::Done done) {
-                messenger->send(channel, message, std::move(done));
-            });
+        [messenger, channel, message](CallbackAwaiter<QByteArray>::Done done) {
+            messenger->send(channel, message, std::move(done));
+        });
     const Envelope envelope = codec::decodeEnvelope(reply);
     switch (envelope.kind) {
     case Envelope::Kind::Success:
@@ -71,7 +71,7 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method,
         break;
     }
     throw MissingPluginException(
-            QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
+        QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel));
 }
 
 void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
@@ -81,18 +81,19 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
         return;
     }
     _messenger->setMessageHandler(
-            _name, [handler = std::move(handler)](const QByteArray &message,
-                                                   BinaryMessenger::BinaryReply reply) {
-                MethodResult result(std::move(reply));
-                MethodCall call;
-                try {
-                    call = codec::decodeMethodCall(message);
-                } catch (const CodecException &e) {
-                    result.error(QStringLiteral("DECODE_ERR"), e.message());
-                    return;
-                }
-                handler(call, result);
-            });
+        _name,
+        [handler = std::move(handler)](const QByteArray &message,
+                                       BinaryMessenger::BinaryReply reply) {
+            MethodResult result(std::move(reply));
+            MethodCall call;
+            try {
+                call = codec::decodeMethodCall(message);
+            } catch (const CodecException &e) {
+                result.error(QStringLiteral("DECODE_ERR"), e.message());
+                return;
+            }
+            handler(call, result);
+        });
 }
 
 } // namespace engine

@@ -17,8 +17,8 @@ QCoro::Task<> setClipboardText(QString text)
         co_return;
     }
     QClipboard *clipboard = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-            ? QGuiApplication::clipboard()
-            : nullptr;
+        ? QGuiApplication::clipboard()
+        : nullptr;
     if (!clipboard)
         throw PlatformException(QStringLiteral("CLIPBOARD"),
                                 QStringLiteral("No clipboard is available"));

@@ -13,7 +13,7 @@ QList<NetworkInterfaceInfo> networkInterfaces()
         return g_lister();
     QList<NetworkInterfaceInfo> result;
     for (const QNetworkInterface &iface : QNetworkInterface::allInterfaces()) {
-        NetworkInterfaceInfo info{iface.name(), {}};
+        NetworkInterfaceInfo info {iface.name(), {}};
         for (const QNetworkAddressEntry &entry : iface.addressEntries()) {
             const QHostAddress ip = entry.ip();
             if (ip.isLoopback() || ip.isLinkLocal())

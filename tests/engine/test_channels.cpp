@@ -48,17 +48,18 @@ private Q_SLOTS:
             result.notImplemented();
         });
         MethodChannel core(&messenger.coreSide(), QStringLiteral("test/control"));
-        const EncodableMap args{{QStringLiteral("a"), 1}};
-        QCOMPARE(testsupport::await(core.invokeMethod(QStringLiteral("echo"), args)), EncodableValue(args));
+        const EncodableMap args {{QStringLiteral("a"), 1}};
+        QCOMPARE(testsupport::await(core.invokeMethod(QStringLiteral("echo"), args)),
+                 EncodableValue(args));
     }
 
     void errorReplyRaisesPlatformException()
     {
         InProcessMessenger messenger;
         MethodChannel(&messenger.hostSide(), QStringLiteral("c"))
-                .setMethodCallHandler([](const MethodCall &, const MethodResult &result) {
-                    result.error(QStringLiteral("ARGS_ERR"), QStringLiteral("Arguments missing"));
-                });
+            .setMethodCallHandler([](const MethodCall &, const MethodResult &result) {
+                result.error(QStringLiteral("ARGS_ERR"), QStringLiteral("Arguments missing"));
+            });
         MethodChannel core(&messenger.coreSide(), QStringLiteral("c"));
         try {
             testsupport::await(core.invokeMethod(QStringLiteral("connect")));
@@ -74,9 +75,8 @@ private Q_SLOTS:
     {
         InProcessMessenger messenger;
         MethodChannel(&messenger.hostSide(), QStringLiteral("c"))
-                .setMethodCallHandler([](const MethodCall &, const MethodResult &result) {
-                    result.notImplemented();
-                });
+            .setMethodCallHandler(
+                [](const MethodCall &, const MethodResult &result) { result.notImplemented(); });
         MethodChannel core(&messenger.coreSide(), QStringLiteral("c"));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException,
                                  testsupport::await(core.invokeMethod(QStringLiteral("x"))));
@@ -89,7 +89,7 @@ private Q_SLOTS:
     {
         InProcessMessenger messenger;
         MethodChannel(&messenger.hostSide(), QStringLiteral("c"))
-                .setMethodCallHandler([](const MethodCall &, const MethodResult &) { });
+            .setMethodCallHandler([](const MethodCall &, const MethodResult &) {});
         MethodChannel core(&messenger.coreSide(), QStringLiteral("c"));
         QVERIFY_THROWS_EXCEPTION(MissingPluginException,
                                  testsupport::await(core.invokeMethod(QStringLiteral("x"))));
@@ -100,10 +100,10 @@ private Q_SLOTS:
         InProcessMessenger messenger;
         bool handled = false;
         MethodChannel(&messenger.hostSide(), QStringLiteral("c"))
-                .setMethodCallHandler([&](const MethodCall &, const MethodResult &result) {
-                    handled = true;
-                    result.success(true);
-                });
+            .setMethodCallHandler([&](const MethodCall &, const MethodResult &result) {
+                handled = true;
+                result.success(true);
+            });
         MethodChannel core(&messenger.coreSide(), QStringLiteral("c"));
         auto task = core.invokeMethod(QStringLiteral("x"));
         QVERIFY(!handled); // not inside the caller's call
@@ -123,7 +123,9 @@ private Q_SLOTS:
         EventChannel core(&messenger.coreSide(), QStringLiteral("e"));
         auto sub = core.listen({[&](const EncodableValue &v) { events << v; },
                                 [&](const std::exception &e) { errors << describeError(e); },
-                                [&]() { done = true; }});
+                                [&]() {
+                                    done = true;
+                                }});
         QVERIFY(waitUntil([&] { return events.size() == 1; }));
         QCOMPARE(events.at(0), EncodableValue(0));
 
@@ -133,8 +135,8 @@ private Q_SLOTS:
         handler.sink->error(QStringLiteral("E"), QStringLiteral("boom"));
         handler.sink->endOfStream();
         QVERIFY(waitUntil([&] { return done; }));
-        QCOMPARE(events, (QList<EncodableValue>{0, 1, 2}));
-        QCOMPARE(errors, QStringList{QStringLiteral("PlatformException(E, boom, null, null)")});
+        QCOMPARE(events, (QList<EncodableValue> {0, 1, 2}));
+        QCOMPARE(errors, QStringList {QStringLiteral("PlatformException(E, boom, null, null)")});
 
         sub->cancel();
         QVERIFY(waitUntil([&] { return handler.cancels == 1; }));
@@ -148,8 +150,9 @@ private Q_SLOTS:
     {
         InProcessMessenger messenger;
         QStringList errors;
-        auto sub = EventChannel(&messenger.coreSide(), QStringLiteral("none"))
-                           .listen({{}, [&](const std::exception &e) { errors << describeError(e); }, {}});
+        auto sub =
+            EventChannel(&messenger.coreSide(), QStringLiteral("none"))
+                .listen({{}, [&](const std::exception &e) { errors << describeError(e); }, {}});
         QVERIFY(waitUntil([&] { return !errors.isEmpty(); }));
         QVERIFY(errors.at(0).startsWith(QStringLiteral("MissingPluginException")));
     }

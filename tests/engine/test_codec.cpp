@@ -25,11 +25,13 @@ private Q_SLOTS:
         QTest::newRow("utf-8 text") << EncodableValue(QStringLiteral("São Paulo 🇧🇷"));
         QTest::newRow("long text") << EncodableValue(QString(70000, QLatin1Char('x')));
         QTest::newRow("bytes") << EncodableValue(QByteArray("\x00\xff\x10", 3));
-        QTest::newRow("list") << EncodableValue(EncodableList{1, QStringLiteral("a"), EncodableValue()});
-        QTest::newRow("ordered map") << EncodableValue(EncodableMap{
-                {QStringLiteral("Type"), QStringLiteral("IKEv2")},
-                {QStringLiteral("Server"), QStringLiteral("vpn.example")},
-                {QStringLiteral("Address"), EncodableList{EncodableMap{{QStringLiteral("x"), 2.5}}}}});
+        QTest::newRow("list") << EncodableValue(
+            EncodableList {1, QStringLiteral("a"), EncodableValue()});
+        QTest::newRow("ordered map") << EncodableValue(
+            EncodableMap {{QStringLiteral("Type"), QStringLiteral("IKEv2")},
+                          {QStringLiteral("Server"), QStringLiteral("vpn.example")},
+                          {QStringLiteral("Address"),
+                           EncodableList {EncodableMap {{QStringLiteral("x"), 2.5}}}}});
     }
 
     void roundTrip()
@@ -41,7 +43,7 @@ private Q_SLOTS:
 
     void mapKeepsKeyOrder()
     {
-        const EncodableMap map{{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}};
+        const EncodableMap map {{QStringLiteral("b"), 1}, {QStringLiteral("a"), 2}};
         const auto decoded = codec::decode(codec::encode(map)).toMap();
         QCOMPARE(decoded.at(0).first, QStringLiteral("b"));
         QCOMPARE(decoded.at(1).first, QStringLiteral("a"));
@@ -61,11 +63,14 @@ private Q_SLOTS:
         QTest::newRow("unknown tag") << QByteArray("\x09", 1);
         QTest::newRow("truncated int") << QByteArray("\x03\x01\x02", 3);
         QTest::newRow("truncated double") << QByteArray("\x04\x01", 2);
-        QTest::newRow("text longer than data") << QByteArray("\x05\x05" "ab", 4);
+        QTest::newRow("text longer than data") << QByteArray("\x05\x05"
+                                                             "ab",
+                                                             4);
         QTest::newRow("huge 32-bit size") << QByteArray("\x06\xff\xff\xff\xff\x7f", 6);
         QTest::newRow("huge list count") << QByteArray("\x07\xff\x00\x00\x00\x10", 6);
         QTest::newRow("huge map count") << QByteArray("\x08\xfe\xff\xff", 4);
-        QTest::newRow("map key not text") << QByteArray("\x08\x01\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
+        QTest::newRow("map key not text")
+            << QByteArray("\x08\x01\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
         QTest::newRow("truncated size") << QByteArray("\x05\xfe\x01", 3);
         QTest::newRow("trailing bytes") << QByteArray("\x00\x00", 2);
         QByteArray deep;
@@ -92,8 +97,8 @@ private Q_SLOTS:
 
     void envelopes()
     {
-        const MethodCall call{QStringLiteral("connect"),
-                              EncodableMap{{QStringLiteral("Server"), QStringLiteral("h")}}};
+        const MethodCall call {QStringLiteral("connect"),
+                               EncodableMap {{QStringLiteral("Server"), QStringLiteral("h")}}};
         const MethodCall back = codec::decodeMethodCall(codec::encodeMethodCall(call));
         QCOMPARE(back.method, call.method);
         QCOMPARE(back.arguments, call.arguments);
@@ -103,7 +108,7 @@ private Q_SLOTS:
         QCOMPARE(ok.value, EncodableValue(2));
 
         const Envelope err = codec::decodeEnvelope(
-                codec::encodeError(QStringLiteral("ARGS_ERR"), QStringLiteral("Arguments missing")));
+            codec::encodeError(QStringLiteral("ARGS_ERR"), QStringLiteral("Arguments missing")));
         QCOMPARE(int(err.kind), int(Envelope::Kind::Error));
         QCOMPARE(err.errorCode, QStringLiteral("ARGS_ERR"));
         QCOMPARE(err.errorMessage, QStringLiteral("Arguments missing"));

@@ -26,17 +26,17 @@ private Q_SLOTS:
         value = 2;
         value = 2;
         value = 3;
-        QCOMPARE(seen, (QList<int>{2, 3}));
+        QCOMPARE(seen, (QList<int> {2, 3}));
     }
 
     void observableListAlwaysNotifies()
     {
-        ObservableValue<QStringList> list(QStringList{QStringLiteral("a")});
+        ObservableValue<QStringList> list(QStringList {QStringLiteral("a")});
         QObject context;
         int calls = 0;
         list.subscribe(&context, [&](const QStringList &) { ++calls; });
-        list = QStringList{QStringLiteral("a")};
-        list = QStringList{QStringLiteral("a")};
+        list = QStringList {QStringLiteral("a")};
+        list = QStringList {QStringLiteral("a")};
         QCOMPARE(calls, 2);
     }
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
         };
         QVERIFY_THROWS_EXCEPTION(TimeoutException,
                                  testsupport::await(time::withTimeout(never(), time::Millis(5000),
-                                                                  QStringLiteral("health"))));
+                                                                      QStringLiteral("health"))));
         auto quick = []() -> QCoro::Task<int> {
             co_await time::delay(time::Millis(10));
             co_return 7;
@@ -85,8 +85,9 @@ private Q_SLOTS:
             co_await time::delay(time::Millis(10));
             throw KelvaneException(QStringLiteral("bad"));
         };
-        QVERIFY_THROWS_EXCEPTION(KelvaneException,
-                                 testsupport::await(time::withTimeout(failing(), time::Millis(5000), QString())));
+        QVERIFY_THROWS_EXCEPTION(
+            KelvaneException,
+            testsupport::await(time::withTimeout(failing(), time::Millis(5000), QString())));
         time::setSpeed(1);
     }
 
@@ -96,7 +97,7 @@ private Q_SLOTS:
         time::PeriodicTimer timer;
         time::Stopwatch watch;
         int ticks = 0;
-        time::Millis firstTickAt{0};
+        time::Millis firstTickAt {0};
         timer.start(time::Millis(7000), [&]() {
             if (++ticks == 1)
                 firstTickAt = watch.elapsed();
@@ -141,8 +142,8 @@ private Q_SLOTS:
         stream.add(2);
         QVERIFY(a.isEmpty()); // asynchronous
         QVERIFY(waitUntil([&] { return a.size() == 2 && b.size() == 1; }));
-        QCOMPARE(a, (QList<int>{1, 2}));
-        QCOMPARE(b, QList<int>{2});
+        QCOMPARE(a, (QList<int> {1, 2}));
+        QCOMPARE(b, QList<int> {2});
         subA->cancel();
         stream.add(3);
         QVERIFY(waitUntil([&] { return b.size() == 2; }));

@@ -17,10 +17,10 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 struct FakeResponse
 {
     int status = 200;
-    QByteArray body;                       // sent as is
-    HeaderList headers;                    // extra response headers
-    engine::time::Millis delay{0};         // app time before answering (follows time::setSpeed)
-    bool neverAnswer = false;              // keep the connection open without any answer
+    QByteArray body; // sent as is
+    HeaderList headers; // extra response headers
+    engine::time::Millis delay {0}; // app time before answering (follows time::setSpeed)
+    bool neverAnswer = false; // keep the connection open without any answer
 };
 
 struct RecordedRequest

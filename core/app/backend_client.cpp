@@ -1,0 +1,195 @@
+#include "core/app/backend_client.h"
+
+#include "core/app/app_config.h"
+#include "engine/debug_log.h"
+#include "engine/errors.h"
+
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace kelvane {
+namespace {
+
+using engine::time::Millis;
+
+const QByteArray kContentType = QByteArrayLiteral("Content-Type");
+const QByteArray kJson = QByteArrayLiteral("application/json");
+const QByteArray kApiKeyHeader = QByteArrayLiteral("X-API-Key");
+const QByteArray kAuthorization = QByteArrayLiteral("Authorization");
+const QByteArray kPrivacyMode = QByteArrayLiteral("X-Privacy-Mode");
+const QByteArray kUserId = QByteArrayLiteral("X-User-Id");
+
+engine::SocketException socketError(QNetworkReply *reply, const QUrl &url)
+{
+    return engine::SocketException(reply->errorString(), QString::number(int(reply->error())),
+                                   url.host(),
+                                   url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+} // namespace
+
+const EndpointInfo &endpointInfo(Endpoint endpoint)
+{
+    static const EndpointInfo connect {"POST", QStringLiteral("/api/connect"), std::nullopt};
+    static const EndpointInfo health {"GET", QStringLiteral("/api/health"), Millis(5000)};
+    static const EndpointInfo link {"POST", QStringLiteral("/api/link-whatsapp"), std::nullopt};
+    static const EndpointInfo breach {"POST", QStringLiteral("/api/security/breach-check"),
+                                      Millis(5000)};
+    static const EndpointInfo plans {"GET", QStringLiteral("/api/esim/plans"), Millis(4000)};
+    static const EndpointInfo purchase {"POST", QStringLiteral("/api/esim/purchase"), Millis(6000)};
+    static const EndpointInfo models {"GET", QStringLiteral("/api/ai/models"), Millis(8000)};
+    static const EndpointInfo chat {"POST", QStringLiteral("/api/ai/chat"), Millis(35000)};
+    switch (endpoint) {
+    case Endpoint::Connect:
+        return connect;
+    case Endpoint::Health:
+        return health;
+    case Endpoint::LinkWhatsapp:
+        return link;
+    case Endpoint::BreachCheck:
+        return breach;
+    case Endpoint::EsimPlans:
+        return plans;
+    case Endpoint::EsimPurchase:
+        return purchase;
+    case Endpoint::AiModels:
+        return models;
+    case Endpoint::AiChat:
+        return chat;
+    }
+    return connect;
+}
+
+HttpHeaders BackendClient::headersFor(Endpoint endpoint, const QString &userIdHeader)
+{
+    const QByteArray key = BackendSettings::apiKey().toUtf8();
+    switch (endpoint) {
+    case Endpoint::Connect:
+    case Endpoint::LinkWhatsapp:
+        return {{kContentType, kJson}, {kApiKeyHeader, key}};
+    case Endpoint::Health:
+        return {{kAuthorization, QByteArrayLiteral("Bearer ") + key}};
+    case Endpoint::BreachCheck:
+    case Endpoint::EsimPurchase:
+        return {{kContentType, kJson}};
+    case Endpoint::EsimPlans:
+    case Endpoint::AiModels:
+        return {};
+    case Endpoint::AiChat:
+        return {{kContentType, kJson},
+                {kPrivacyMode, QByteArrayLiteral("zero-logging-ephemeral")},
+                {kUserId, userIdHeader.toUtf8()}};
+    }
+    return {};
+}
+
+QString BackendClient::urlFor(Endpoint endpoint)
+{
+    return BackendSettings::backendOrigin() + endpointInfo(endpoint).path;
+}
+
+json BackendClient::decodeObject(const QByteArray &body)
+{
+    json value;
+    try {
+        value = json::parse(body.constData(), body.constData() + body.size());
+    } catch (const json::exception &e) {
+        throw engine::FormatException(QString::fromUtf8(e.what()));
+    }
+    if (!value.is_object())
+        throw engine::FormatException(QStringLiteral("response body is not a JSON object"));
+    return value;
+}
+
+QCoro::Task<HttpResponse> BackendClient::send(BackendRequest request)
+{
+    const EndpointInfo &info = endpointInfo(request.endpoint);
+    const QString origin = BackendSettings::backendOrigin();
+    if (const auto problem = BackendSettings::originProblem(origin))
+        throw engine::FormatException(
+            QStringLiteral("backend origin \"%1\" cannot be used: %2").arg(origin, *problem));
+    const QUrl url(origin + info.path);
+    const HttpHeaders headers = headersFor(request.endpoint, request.userIdHeader);
+
+    QNetworkRequest netRequest(url);
+    netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                            QNetworkRequest::AlwaysNetwork);
+    netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    netRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    for (const auto &[name, value] : headers)
+        netRequest.setRawHeader(name, value);
+
+    // A fresh manager per request: nothing (cookies, cache, connections) survives it.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setCookieJar(nullptr);
+    manager->setAutoDeleteReplies(false);
+    QElapsedTimer clock;
+    clock.start();
+    QNetworkReply *reply = nullptr;
+    if (request.body) {
+        const QByteArray body = QByteArray::fromStdString(request.body->dump());
+        reply = manager->sendCustomRequest(netRequest, info.method, body);
+    } else {
+        reply = manager->sendCustomRequest(netRequest, info.method);
+    }
+    std::unique_ptr<QNetworkReply> replyOwner(reply);
+
+    bool timedOut = false;
+    QTimer timer;
+    if (info.timeout) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply]() {
+            timedOut = true;
+            reply->abort();
+        });
+        timer.start(engine::time::realMs(*info.timeout));
+    }
+    if (!reply->isFinished())
+        co_await qCoro(reply, &QNetworkReply::finished);
+    timer.stop();
+
+    HttpResponse response;
+    response.elapsedMs = clock.elapsed();
+    QStringList headerNames;
+    for (const auto &[name, value] : headers)
+        headerNames << QString::fromLatin1(name);
+    const QString trace = QStringLiteral("%1 %2 (headers: %3; API key length: %4)")
+                              .arg(QString::fromLatin1(info.method), url.toString(),
+                                   headerNames.join(QStringLiteral(", ")))
+                              .arg(BackendSettings::apiKey().size());
+    const QString tag = request.logTag.isEmpty() ? QStringLiteral("API") : request.logTag;
+
+    if (timedOut) {
+        engine::log::line(engine::log::kFailure, tag,
+                          trace +
+                              QStringLiteral(" -> timed out after %1 ms").arg(response.elapsedMs));
+        throw engine::TimeoutException(QStringLiteral("no answer from %1 within %2 ms")
+                                           .arg(info.path)
+                                           .arg(info.timeout->count()));
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        engine::log::line(engine::log::kFailure, tag,
+                          trace + QStringLiteral(" -> ") + reply->errorString());
+        throw socketError(reply, url);
+    }
+    response.status = status.toInt();
+    response.body = reply->readAll();
+    for (const auto &pair : reply->rawHeaderPairs())
+        response.headers.append(pair);
+    engine::log::line(
+        engine::log::kProgress, tag,
+        trace + QStringLiteral(" -> %1 in %2 ms").arg(response.status).arg(response.elapsedMs));
+    co_return response;
+}
+
+} // namespace kelvane
