@@ -1,0 +1,139 @@
+#include "engine/ui/icons.h"
+
+#include "engine/ui/palette.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+#include <QRegularExpression>
+
+namespace engine::ui {
+namespace {
+
+// The icon package ships its name → codepoint table as a Sass map ("home": e88a,).
+const QString kCodepointTable =
+    QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
+
+struct IconFont
+{
+    QString family;
+    QHash<QString, char32_t> codepoints;
+};
+
+QHash<QString, char32_t> loadCodepoints()
+{
+    QHash<QString, char32_t> table;
+    QFile file(kCodepointTable);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return table;
+    static const QRegularExpression entry(
+        QStringLiteral("\"([a-z0-9_]+)\"\\s*:\\s*([0-9a-fA-F]{4,6})"));
+    const QString text = QString::fromUtf8(file.readAll());
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        bool ok = false;
+        const uint code = m.captured(2).toUInt(&ok, 16);
+        if (ok)
+            table.insert(m.captured(1), char32_t(code));
+    }
+    return table;
+}
+
+const IconFont &iconFont()
+{
+    static const IconFont font = [] {
+        IconFont f;
+        const int id = QFontDatabase::addApplicationFont(kIconFontFile);
+        if (id < 0)
+            return f;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return f;
+        f.family = families.first();
+        f.codepoints = loadCodepoints();
+        return f;
+    }();
+    return font;
+}
+
+} // namespace
+
+bool iconFontAvailable()
+{
+    return !iconFont().family.isEmpty();
+}
+
+QString iconFontFamily()
+{
+    return iconFont().family;
+}
+
+QString iconCodepoint(const QString &name)
+{
+    const auto &codes = iconFont().codepoints;
+    const auto it = codes.constFind(name);
+    if (it == codes.constEnd())
+        return {};
+    const char32_t code = *it;
+    return QString::fromUcs4(&code, 1);
+}
+
+QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal devicePixelRatio)
+{
+    const int device = qMax(1, qRound(size * devicePixelRatio));
+    QPixmap pixmap(device, device);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    if (!iconFontAvailable() || name.isEmpty() || size <= 0)
+        return pixmap;
+    QFont font(iconFontFamily());
+    font.setPixelSize(size);
+    font.setStyleStrategy(QFont::NoFontMerging); // an unknown name must not fall back to letters
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(font);
+    p.setPen(colour.isValid() ? colour : palette::kWhite);
+    const QString glyph = iconCodepoint(name);
+    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph.isEmpty() ? name : glyph);
+    return pixmap;
+}
+
+QIcon icon(const QString &name, const QColor &colour, int size)
+{
+    QIcon result;
+    result.addPixmap(iconPixmap(name, colour, size, 1.0));
+    result.addPixmap(iconPixmap(name, colour, size, 2.0));
+    return result;
+}
+
+IconLabel::IconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)
+    : QLabel(parent), _name(name), _colour(colour), _size(size)
+{
+    setAlignment(Qt::AlignCenter);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    render();
+}
+
+void IconLabel::setIcon(const QString &name, const QColor &colour, int size)
+{
+    _name = name;
+    _colour = colour;
+    _size = size;
+    render();
+}
+
+void IconLabel::setIconColor(const QColor &colour)
+{
+    _colour = colour;
+    render();
+}
+
+void IconLabel::render()
+{
+    setFixedSize(_size, _size);
+    setPixmap(iconPixmap(_name, _colour, _size, devicePixelRatioF()));
+}
+
+} // namespace engine::ui

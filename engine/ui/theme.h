@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+namespace engine::ui {
+
+// Shapes shared by cards, fields and buttons.
+inline constexpr int kCardRadius = 16;
+inline constexpr int kFieldRadius = 12;
+inline constexpr int kBorderWidth = 1;
+
+// The dark palette of the app, for Qt's own controls.
+QPalette darkPalette();
+
+// The app-wide style sheet: fields, scroll areas, scroll bars, tool tips and plain buttons.
+// Cards, pills, switches, chips and big buttons paint themselves.
+QString styleSheet();
+
+// Installs the Fusion style, the palette, the style sheet and the text font.
+void applyTheme(QApplication &app);
+
+} // namespace engine::ui

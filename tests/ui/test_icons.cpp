@@ -1,0 +1,95 @@
+#include "engine/ui/icons.h"
+#include "engine/ui/palette.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTest>
+
+using namespace engine::ui;
+
+namespace {
+int paintedPixels(const QPixmap &pixmap)
+{
+    const QImage img = pixmap.toImage();
+    int count = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            count += img.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+    return count;
+}
+} // namespace
+
+class TestIcons : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void knownIconsRender_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("home") << QStringLiteral("home");
+        QTest::newRow("shield") << QStringLiteral("shield");
+        QTest::newRow("power") << QStringLiteral("power_settings_new");
+        QTest::newRow("sim card") << QStringLiteral("sim_card");
+    }
+    void knownIconsRender()
+    {
+        if (!QFile::exists(kIconFontFile))
+            QSKIP("the Material icon font is not installed");
+        QFETCH(QString, name);
+        QVERIFY(iconFontAvailable());
+        const QPixmap pixmap = iconPixmap(name, palette::kGreen, 32);
+        QCOMPARE(pixmap.size(), QSize(32, 32));
+        const int painted = paintedPixels(pixmap);
+        QVERIFY2(painted > 20, qPrintable(QString::number(painted)));
+        // Drawn in the asked colour.
+        const QImage img = pixmap.toImage();
+        bool sawColour = false;
+        for (int y = 0; y < 32 && !sawColour; ++y)
+            for (int x = 0; x < 32 && !sawColour; ++x)
+                sawColour = img.pixelColor(x, y) == palette::kGreen;
+        QVERIFY(sawColour);
+    }
+
+    void codepointsComeFromTheFontsTable()
+    {
+        if (!QFile::exists(kIconFontFile))
+            QSKIP("the Material icon font is not installed");
+        QCOMPARE(iconCodepoint(QStringLiteral("home")), QString(QChar(0xe88a)));
+        QVERIFY(iconCodepoint(QStringLiteral("no_such_icon_name")).isEmpty());
+    }
+
+    void differentIconsDiffer()
+    {
+        if (!QFile::exists(kIconFontFile))
+            QSKIP("the Material icon font is not installed");
+        QVERIFY(iconPixmap(QStringLiteral("home"), palette::kWhite, 24).toImage() !=
+                iconPixmap(QStringLiteral("settings"), palette::kWhite, 24).toImage());
+    }
+
+    void degenerateRequestsGiveEmptyPixmaps()
+    {
+        QCOMPARE(paintedPixels(iconPixmap(QString(), palette::kWhite, 24)), 0);
+        QCOMPARE(paintedPixels(iconPixmap(QStringLiteral("home"), palette::kWhite, 0)), 0);
+    }
+
+    void iconHasBothResolutions()
+    {
+        const QIcon i = icon(QStringLiteral("home"), palette::kAccent, 24);
+        QVERIFY(!i.isNull());
+        QCOMPARE(i.availableSizes().size(), 2);
+    }
+
+    void iconLabelHasNoText()
+    {
+        IconLabel label(QStringLiteral("lock"), palette::kAmber, 20);
+        QVERIFY(label.text().isEmpty());
+        QCOMPARE(label.size(), QSize(20, 20));
+        QVERIFY(!label.pixmap().isNull());
+        label.setIconColor(palette::kGreen);
+        QCOMPARE(label.iconColor(), palette::kGreen);
+        QCOMPARE(label.iconName(), QStringLiteral("lock"));
+    }
+};
+
+QTEST_MAIN(TestIcons)
+#include "test_icons.moc"
