@@ -1,0 +1,18 @@
+#pragma once
+
+#include "backend/http_types.h"
+
+namespace devbackend {
+
+// The key the app must present; kept only in memory and never logged.
+struct BackendConfig
+{
+    QByteArray apiKey;
+};
+
+// Header X-API-Key equals the key.
+bool hasApiKey(const Request &request, const QByteArray &apiKey);
+// Header Authorization is "Bearer " + the key (the scheme name in any letter case).
+bool hasBearerKey(const Request &request, const QByteArray &apiKey);
+
+} // namespace devbackend
