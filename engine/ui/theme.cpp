@@ -80,6 +80,9 @@ QPushButton:disabled { background: %9; color: %5; }
 QPushButton:flat { background: transparent; color: %5; font-weight: 500; }
 QPushButton:flat:hover { color: %4; }
 QPushButton:focus { outline: none; }
+QToolButton { background: transparent; border: none; border-radius: 20px; padding: 0; }
+QToolButton:hover, QToolButton:focus { background: rgba(255, 255, 255, 20); }
+QToolButton:pressed { background: rgba(255, 255, 255, 40); }
 )");
     return sheet
         .arg(css(kCard), css(kBorder), css(kAccent), css(kWhite), css(kGrey), css(kLightBlue))

@@ -1,0 +1,60 @@
+#include "engine/ui/app_bar.h"
+
+#include "engine/ui/icon_button.h"
+#include "engine/ui/page_stack.h"
+#include "engine/ui/text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaMethod>
+
+namespace engine::ui {
+namespace {
+constexpr int kPadLeft = 4;
+constexpr int kPadRight = 12;
+constexpr int kTitleGap = 4;
+} // namespace
+
+AppBar::AppBar(const QString &title, QWidget *parent)
+    : QWidget(parent),
+      _back(new IconButton(QStringLiteral("arrow_back"), palette::kWhite, this)),
+      _title(makeLabel(title, text::kTitle, this))
+{
+    setFixedHeight(kHeight);
+    _back->setObjectName(QStringLiteral("backButton"));
+    _back->setToolTip(QStringLiteral("Back"));
+    _title->setObjectName(QStringLiteral("appBarTitle"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadLeft, 0, kPadRight, 0);
+    row->setSpacing(kTitleGap);
+    row->addWidget(_back);
+    row->addWidget(_title, 1);
+    connect(_back, &IconButton::clicked, this, &AppBar::goBack);
+}
+
+void AppBar::setTitle(const QString &title)
+{
+    _title->setText(title);
+}
+
+QString AppBar::title() const
+{
+    return _title->text();
+}
+
+void AppBar::addTrailing(QWidget *widget)
+{
+    static_cast<QHBoxLayout *>(layout())->addWidget(widget);
+}
+
+void AppBar::goBack()
+{
+    if (isSignalConnected(QMetaMethod::fromSignal(&AppBar::backRequested))) {
+        Q_EMIT backRequested();
+        return;
+    }
+    if (PageStack *stack = PageStack::of(this))
+        stack->pop();
+}
+
+} // namespace engine::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace engine::ui {
+
+class IconButton;
+
+// The flat title bar of a pushed page: a back arrow ("backButton") and a title ("appBarTitle"),
+// on the background colour. The arrow pops the page from its PageStack unless something is
+// connected to `backRequested` (then that decides).
+class AppBar : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 56;
+
+    explicit AppBar(const QString &title, QWidget *parent = nullptr);
+    void setTitle(const QString &title);
+    QString title() const;
+    // Controls at the right end (an action button).
+    void addTrailing(QWidget *widget);
+
+Q_SIGNALS:
+    void backRequested();
+
+private:
+    void goBack();
+
+    IconButton *_back;
+    QLabel *_title;
+};
+
+} // namespace engine::ui
