@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/servers/globe_markers.h"
+#include "core/servers/globe_math.h"
+#include "core/servers/vpn_server.h"
+
+#include <QImage>
+#include <QList>
+#include <QSizeF>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace kelvane {
+
+// The world map: an equirectangular image of the Earth, north up, left edge at 180° west.
+// Shared and never changed once loaded, so a painter can tell by identity whether it changed.
+using GlobeTexture = std::shared_ptr<const QImage>;
+
+// What the last call of `paint` drew, for inspection.
+struct GlobeFrame
+{
+    GlobeLayout layout;
+    bool textured = false;
+    int sphereTriangles = 0;
+    std::vector<GlobeMarker> markers; // in drawing order
+};
+
+// Draws the globe: halo, the textured (or plain ocean) disc with fixed-light shading, the rim,
+// and the servers' markers with labels. Holds nothing but its inputs and the last frame's record;
+// the screen makes a new painter whenever an input changes.
+class GlobePainter
+{
+public:
+    GlobePainter(double rotation, double tilt, QList<VpnServer> servers, VpnServer selectedServer,
+                 std::optional<VpnServer> focusedServer, GlobeTexture texture);
+
+    void paint(QPainter &painter, QSizeF size);
+
+    // Whether this painter draws something other than `previous` did. Angles compare by value
+    // (a not-a-number angle always repaints); the selected and focused servers and the texture
+    // compare by identity (VpnServer::isSameObject, the texture's pointer), so a rebuilt but
+    // equal value repaints, which is cheap and never wrong. The server list is not compared.
+    bool shouldRepaint(const GlobePainter &previous) const;
+
+    double rotation() const { return _rotation; }
+    double tilt() const { return _tilt; }
+    const QList<VpnServer> &servers() const { return _servers; }
+    const VpnServer &selectedServer() const { return _selectedServer; }
+    const std::optional<VpnServer> &focusedServer() const { return _focusedServer; }
+    const GlobeTexture &texture() const { return _texture; }
+
+    const GlobeFrame &lastFrame() const { return _lastFrame; }
+
+private:
+    int drawTexturedSphere(QPainter &painter, const GlobeTexture &image, QPointF center,
+                           double radius) const;
+
+    double _rotation;
+    double _tilt;
+    QList<VpnServer> _servers;
+    VpnServer _selectedServer;
+    std::optional<VpnServer> _focusedServer;
+    GlobeTexture _texture;
+    GlobeFrame _lastFrame;
+};
+
+} // namespace kelvane
