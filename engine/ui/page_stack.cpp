@@ -16,6 +16,14 @@ PageStack::PageStack(QWidget *parent)
     connect(_back, &QAction::triggered, this, [this]() { pop(); });
 }
 
+PageStack::~PageStack()
+{
+    // The pages die with the stack's children; they must not report back to a stack half gone.
+    for (QWidget *page : std::as_const(_pages))
+        disconnect(page, nullptr, this, nullptr);
+    _pages.clear();
+}
+
 void PageStack::setRoot(QWidget *root)
 {
     if (_root) {

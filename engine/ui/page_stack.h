@@ -15,6 +15,7 @@ class PageStack : public QWidget
     Q_OBJECT
 public:
     explicit PageStack(QWidget *parent = nullptr);
+    ~PageStack() override;
 
     // The bottom page (the navigation shell). Owned by the stack.
     void setRoot(QWidget *root);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocalSocket>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace engine::inspector {
+
+// The other end of the inspector, for tests and tools. It runs the event loop while it waits,
+// so it also works against an inspector in the same process.
+class InspectorClient
+{
+public:
+    static constexpr int kDefaultTimeoutMs = 5000;
+
+    bool connectTo(const QString &socketPath, int timeoutMs = kDefaultTimeoutMs);
+    bool isConnected() const { return _socket.state() == QLocalSocket::ConnectedState; }
+
+    // Sends `request` as one line and gives the parsed answer; nothing on time-out, a closed
+    // connection or an answer that is not JSON.
+    std::optional<nlohmann::ordered_json> send(const nlohmann::ordered_json &request,
+                                               int timeoutMs = kDefaultTimeoutMs);
+    // Sends `line` as it is (a newline is added) and gives the parsed answer.
+    std::optional<nlohmann::ordered_json> sendLine(const QByteArray &line,
+                                                   int timeoutMs = kDefaultTimeoutMs);
+
+    // Connects, sends one request and gives its answer.
+    static std::optional<nlohmann::ordered_json> ask(const QString &socketPath,
+                                                     const nlohmann::ordered_json &request,
+                                                     int timeoutMs = kDefaultTimeoutMs);
+
+private:
+    QLocalSocket _socket;
+    QByteArray _buffer;
+};
+
+} // namespace engine::inspector

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+// What the inspector sees of the interface: the visible widgets of the main window and of every
+// other window shown above it (tool tips, stray dialogs), in paint order.
+namespace engine::inspector {
+
+// Visible widgets: the root window's first, then the other shown windows'; each parent before
+// its children and later siblings after earlier ones, so later means painted above.
+QList<QWidget *> visibleWidgets(QWidget *root);
+
+// The text a widget shows, as plain text, or nothing when it shows none.
+std::optional<QString> shownText(const QWidget *widget);
+
+// Geometry in the root window's coordinates.
+QRect geometryIn(const QWidget *root, const QWidget *widget);
+
+// True when a press at the widget's centre would land on it (or on one of its children), not on
+// something covering it.
+bool receivesPointerAtCentre(const QWidget *widget);
+
+// Scrolls every enclosing scroll area so that the widget comes into view, as a user would.
+void bringIntoView(QWidget *widget);
+
+} // namespace engine::inspector
