@@ -1,0 +1,133 @@
+#include "host/platform/sim_vpn_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <nlohmann/json.hpp>
+
+namespace host::platform {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QString kFileName = QStringLiteral("system-vpn.json");
+const QString kAppDirName = QStringLiteral("kelvane");
+
+std::string text(const QString &s)
+{
+    return s.toStdString();
+}
+
+QString text(const Json &object, const char *key)
+{
+    return QString::fromStdString(object.value(key, std::string()));
+}
+
+Json protocolToJson(const IKEv2Protocol &p)
+{
+    return Json {{"type", "IKEv2"},
+                 {"serverAddress", text(p.serverAddress)},
+                 {"remoteIdentifier", text(p.remoteIdentifier)},
+                 {"username", text(p.username)},
+                 {"passwordReference", p.passwordReference.toBase64().toStdString()},
+                 {"authenticationMethod", int(p.authenticationMethod)},
+                 {"useExtendedAuthentication", p.useExtendedAuthentication},
+                 {"disconnectOnSleep", p.disconnectOnSleep}};
+}
+
+IKEv2Protocol protocolFromJson(const Json &j)
+{
+    IKEv2Protocol p;
+    p.serverAddress = text(j, "serverAddress");
+    p.remoteIdentifier = text(j, "remoteIdentifier");
+    p.username = text(j, "username");
+    p.passwordReference =
+        QByteArray::fromBase64(QByteArray::fromStdString(j.value("passwordReference", "")));
+    p.authenticationMethod =
+        IKEv2Protocol::AuthenticationMethod(j.value("authenticationMethod", 0));
+    p.useExtendedAuthentication = j.value("useExtendedAuthentication", false);
+    p.disconnectOnSleep = j.value("disconnectOnSleep", false);
+    return p;
+}
+
+Json stateToJson(const SimVpnState &s)
+{
+    Json root {{"generation", s.generation}};
+    if (s.profile) {
+        Json profile {{"localizedDescription", text(s.profile->localizedDescription)},
+                      {"isEnabled", s.profile->enabled},
+                      {"isOnDemandEnabled", s.profile->onDemandEnabled}};
+        if (s.profile->protocol)
+            profile["protocol"] = protocolToJson(*s.profile->protocol);
+        root["profile"] = profile;
+    }
+    root["tunnel"] = Json {{"up", s.tunnelUp}};
+    root["lastDisconnectReason"] = text(s.lastDisconnectReason);
+    return root;
+}
+
+SimVpnState stateFromJson(const Json &root)
+{
+    SimVpnState s;
+    s.generation = root.value("generation", quint64(0));
+    if (const auto it = root.find("profile"); it != root.end() && it->is_object()) {
+        SimVpnProfile profile;
+        profile.localizedDescription = text(*it, "localizedDescription");
+        profile.enabled = it->value("isEnabled", false);
+        profile.onDemandEnabled = it->value("isOnDemandEnabled", false);
+        if (const auto p = it->find("protocol"); p != it->end() && p->is_object())
+            profile.protocol = protocolFromJson(*p);
+        s.profile = profile;
+    }
+    if (const auto it = root.find("tunnel"); it != root.end() && it->is_object())
+        s.tunnelUp = it->value("up", false);
+    s.lastDisconnectReason = text(root, "lastDisconnectReason");
+    return s;
+}
+
+} // namespace
+
+SimVpnStore::SimVpnStore(QString configDir) : _dir(std::move(configDir)) { }
+
+QString SimVpnStore::defaultConfigDir()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QLatin1Char('/') + kAppDirName;
+}
+
+QString SimVpnStore::filePath() const
+{
+    return _dir + QLatin1Char('/') + kFileName;
+}
+
+SimVpnState SimVpnStore::read() const
+{
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    try {
+        const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        if (root.is_object())
+            return stateFromJson(root);
+    } catch (const Json::exception &) {
+        // A damaged file reads as no configuration, as the system would treat it.
+    }
+    return {};
+}
+
+bool SimVpnStore::write(const SimVpnState &state) const
+{
+    if (!QDir().mkpath(_dir))
+        return false;
+    QSaveFile file(filePath());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QByteArray::fromStdString(stateToJson(state).dump()));
+    return file.commit();
+}
+
+} // namespace host::platform

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "host/platform/keychain.h"
+#include "host/platform/serial_queue.h"
+#include "host/platform/sim_vpn_scenario.h"
+#include "host/platform/sim_vpn_store.h"
+#include "host/platform/vpn_manager.h"
+
+#include <QObject>
+#include <atomic>
+#include <map>
+#include <mutex>
+
+namespace host::platform {
+
+// The system VPN facility played by the program itself, so the host runs the same sequences and
+// failures that the real facility produces (see SimVpnScenario for what can be injected).
+//
+// Threads: the object lives on the main thread and its timed status steps run there (the
+// engine's time facility needs an event loop), while load and save completions and status
+// notifications are delivered on one worker thread, in order. Every public call may come from
+// any thread. Destroy it on the main thread.
+class SimulatedVpnManager : public QObject, public VpnManager
+{
+public:
+    explicit SimulatedVpnManager(Keychain &keychain,
+                                 SimVpnScenario scenario = SimVpnScenario::fromEnvironment(),
+                                 QString configDir = SimVpnStore::defaultConfigDir());
+    ~SimulatedVpnManager() override;
+
+    void loadFromPreferences(Completion completion) override;
+    void saveToPreferences(Completion completion) override;
+
+    std::optional<IKEv2Protocol> protocolConfiguration() const override;
+    void setProtocolConfiguration(std::optional<IKEv2Protocol> protocol) override;
+    QString localizedDescription() const override;
+    void setLocalizedDescription(const QString &description) override;
+    bool isOnDemandEnabled() const override;
+    void setOnDemandEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+
+    VpnConnection &connection() override { return _connection; }
+
+    ObserverId addStatusObserver(StatusObserver observer) override;
+    void removeStatusObserver(ObserverId id) override;
+
+    // For tests and diagnostics.
+    QString configFilePath() const { return _store.filePath(); }
+    int loadCalls() const { return _loadCalls; }
+    int saveCalls() const { return _saveCalls; }
+    int startCalls() const { return _startCalls; }
+
+private:
+    class Connection : public VpnConnection
+    {
+    public:
+        explicit Connection(SimulatedVpnManager &manager) : _manager(manager) { }
+        VpnStatus status() const override;
+        void startVPNTunnel() override;
+        void stopVPNTunnel() override;
+        QString lastDisconnectReason() const override;
+
+    private:
+        SimulatedVpnManager &_manager;
+    };
+
+    enum class Outcome { Connects, AuthenticationFails, ResolutionFails, Unreachable };
+
+    std::optional<VpnError> performLoad(int call);
+    std::optional<VpnError> performSave(int call, const SimVpnProfile &profile);
+    void start();
+    void stop();
+    Outcome decideOutcome(const SimVpnProfile &profile);
+
+    // Under _mutex.
+    VpnStatus statusLocked() const;
+    bool profileUsable(const SimVpnProfile &profile) const;
+    void setTunnelLocked(VpnStatus tunnel);
+    void goDownLocked(const QString &reason);
+    void bringUpLocked(Outcome outcome);
+    void scheduleWhileUpLocked(quint64 sequence);
+    void persistTunnelLocked();
+    void notifyLocked();
+
+    // Runs `step` on the main thread, under _mutex, after `delay` of app time, unless a tunnel
+    // sequence other than `sequence` started in between (no sequence: runs in any case).
+    void after(std::chrono::milliseconds delay, std::optional<quint64> sequence,
+               std::function<void()> step);
+    void deliver(std::function<void()> job);
+
+    Keychain &_keychain;
+    const SimVpnScenario _scenario;
+    const SimVpnStore _store;
+    Connection _connection {*this};
+
+    mutable std::mutex _mutex;
+    // What the app has set on the manager (filled by a load, sent by a save).
+    SimVpnProfile _working;
+    // What this process knows the system holds, as of its last load or save.
+    std::optional<SimVpnProfile> _known;
+    quint64 _knownGeneration = 0;
+    bool _loaded = false;
+    bool _profileUsable = false;
+    bool _firstSavePending = false;
+    bool _needsReload = false;
+    VpnStatus _tunnel = VpnStatus::Disconnected;
+    QString _lastDisconnectReason;
+    quint64 _sequence = 0;
+
+    std::mutex _observersMutex;
+    std::map<ObserverId, StatusObserver> _observers;
+    ObserverId _nextObserver = 1;
+
+    std::atomic_int _loadCalls {0};
+    std::atomic_int _saveCalls {0};
+    std::atomic_int _startCalls {0};
+
+    // Last, so it stops before anything its jobs use goes away.
+    SerialQueue _queue;
+};
+
+} // namespace host::platform

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "host/platform/keychain.h"
+#include "host/platform/vpn_manager.h"
+
+namespace host::platform {
+
+// The program's one VPN manager and keychain: the simulated system for now, created on first
+// use (from any thread) and never released.
+VpnManager &sharedVpnManager();
+Keychain &sharedKeychain();
+
+} // namespace host::platform

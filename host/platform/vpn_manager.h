@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+
+// The system's personal VPN facility as the host sees it: one shared manager holding the app's
+// single VPN configuration and its connection. Shaped after the platform facility so that the
+// simulated system and a real implementation plug in behind the same calls.
+namespace host::platform {
+
+// Connection status, with the platform's raw values.
+enum class VpnStatus : int {
+    Invalid = 0,
+    Disconnected = 1,
+    Connecting = 2,
+    Connected = 3,
+    Reasserting = 4,
+    Disconnecting = 5,
+};
+
+// Error codes of the preferences and of the start call.
+enum class VpnErrorCode : int {
+    ConfigurationInvalid = 1,
+    ConfigurationDisabled = 2,
+    ConnectionFailed = 3,
+    ConfigurationStale = 4,
+    ConfigurationReadWriteFailed = 5,
+    ConfigurationUnknown = 6,
+};
+
+class VpnError : public std::exception
+{
+public:
+    explicit VpnError(VpnErrorCode code);
+    VpnErrorCode code() const { return _code; }
+    // The text the platform shows for the error.
+    const QString &localizedDescription() const { return _description; }
+    const char *what() const noexcept override { return _what.constData(); }
+
+private:
+    VpnErrorCode _code;
+    QString _description;
+    QByteArray _what;
+};
+
+// IKEv2 with EAP or certificates. The password is never held here, only a persistent reference
+// to the keychain item that holds it.
+struct IKEv2Protocol
+{
+    enum class AuthenticationMethod : int { None = 0, Certificate = 1, SharedSecret = 2 };
+
+    QString serverAddress;
+    QString remoteIdentifier;
+    QString username;
+    QByteArray passwordReference;
+    AuthenticationMethod authenticationMethod = AuthenticationMethod::None;
+    bool useExtendedAuthentication = false;
+    bool disconnectOnSleep = false;
+
+    bool operator==(const IKEv2Protocol &) const = default;
+};
+
+class VpnConnection
+{
+public:
+    virtual ~VpnConnection() = default;
+    virtual VpnStatus status() const = 0;
+    // Throws VpnError (1 not saved, not loaded or stale; 2 disabled). Returning means only that
+    // the start was accepted; the outcome shows through status changes.
+    virtual void startVPNTunnel() = 0;
+    virtual void stopVPNTunnel() = 0;
+    // Why the last tunnel failed or dropped; empty when nothing is known. Stays until a newer
+    // failure replaces it.
+    virtual QString lastDisconnectReason() const = 0;
+};
+
+// Every method may be called from any thread.
+class VpnManager
+{
+public:
+    // Completions run on a worker thread, never inside the call that asked for them.
+    using Completion = std::function<void(std::optional<VpnError> error)>;
+    using StatusObserver = std::function<void()>;
+    using ObserverId = std::uint64_t;
+
+    virtual ~VpnManager() = default;
+
+    virtual void loadFromPreferences(Completion completion) = 0;
+    virtual void saveToPreferences(Completion completion) = 0;
+
+    virtual std::optional<IKEv2Protocol> protocolConfiguration() const = 0;
+    virtual void setProtocolConfiguration(std::optional<IKEv2Protocol> protocol) = 0;
+    virtual QString localizedDescription() const = 0;
+    virtual void setLocalizedDescription(const QString &description) = 0;
+    virtual bool isOnDemandEnabled() const = 0;
+    virtual void setOnDemandEnabled(bool enabled) = 0;
+    virtual bool isEnabled() const = 0;
+    virtual void setEnabled(bool enabled) = 0;
+
+    virtual VpnConnection &connection() = 0;
+
+    // The status-change notification: carries no state, observers read the status again. Called
+    // on a worker thread, one notification per change, in order.
+    virtual ObserverId addStatusObserver(StatusObserver observer) = 0;
+    virtual void removeStatusObserver(ObserverId id) = 0;
+};
+
+} // namespace host::platform

@@ -1,0 +1,94 @@
+#include "host/platform/sim_vpn_scenario.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace host::platform;
+using Millis = std::chrono::milliseconds;
+
+class TestSimVpnScenario : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void emptyScenarioKeepsTheDefaults()
+    {
+        const SimVpnScenario s = SimVpnScenario::fromJson("{}");
+        QCOMPARE(s.timings.connect, Millis(1500));
+        QVERIFY(!s.loadError && !s.saveError && !s.startError);
+        QVERIFY(s.needsReloadAfterFirstSave);
+        QVERIFY(s.dropStartWhileDisconnecting);
+        QVERIFY(s.validCredentials.isEmpty());
+    }
+
+    void readsEveryKnob()
+    {
+        const SimVpnScenario s = SimVpnScenario::fromJson(R"({
+            "timings": {"connectMs": 10, "disconnectingMs": 20, "unreachableMs": 30},
+            "loadError": {"code": 6, "calls": [2, 3]},
+            "saveDenied": true,
+            "startError": 2,
+            "validCredentials": [{"username": "u", "password": "p"}],
+            "dropAfterMs": 40, "reassertAfterMs": 50, "reassertRecovers": false,
+            "needsReloadAfterFirstSave": false, "dropStartWhileDisconnecting": false,
+            "lastDisconnectReason": "authentication failed"})");
+        QCOMPARE(s.timings.connect, Millis(10));
+        QCOMPARE(s.timings.disconnecting, Millis(20));
+        QCOMPARE(s.timings.unreachable, Millis(30));
+        QCOMPARE(s.timings.start, Millis(50)); // untouched default
+        QVERIFY(s.loadError);
+        QCOMPARE(s.loadError->code, VpnErrorCode::ConfigurationUnknown);
+        QVERIFY(!s.loadError->hits(1) && s.loadError->hits(2) && s.loadError->hits(3));
+        QVERIFY(s.saveError);
+        QCOMPARE(s.saveError->code, VpnErrorCode::ConfigurationReadWriteFailed);
+        QVERIFY(s.saveError->hits(1) && s.saveError->hits(7));
+        QCOMPARE(s.startError, std::optional(VpnErrorCode::ConfigurationDisabled));
+        QCOMPARE(s.validCredentials.size(), 1);
+        QCOMPARE(s.validCredentials[0].password, QStringLiteral("p"));
+        QCOMPARE(s.dropAfter, std::optional(Millis(40)));
+        QCOMPARE(s.reassertAfter, std::optional(Millis(50)));
+        QVERIFY(!s.reassertRecovers && !s.needsReloadAfterFirstSave &&
+                !s.dropStartWhileDisconnecting);
+        QCOMPARE(s.lastDisconnectReason, QStringLiteral("authentication failed"));
+    }
+
+    void rejectsMistakes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("not json") << QByteArray("{");
+        QTest::newRow("not an object") << QByteArray("[]");
+        QTest::newRow("unknown key") << QByteArray(R"({"saveDenid": true})");
+        QTest::newRow("unknown timing") << QByteArray(R"({"timings": {"conectMs": 1}})");
+        QTest::newRow("negative time") << QByteArray(R"({"timings": {"connectMs": -1}})");
+        QTest::newRow("wrong type") << QByteArray(R"({"authFailure": "yes"})");
+        QTest::newRow("start error out of range") << QByteArray(R"({"startError": 5})");
+        QTest::newRow("load error code out of range")
+            << QByteArray(R"({"loadError": {"code": 9}})");
+        QTest::newRow("bad call number") << QByteArray(R"({"loadError": {"calls": [0]}})");
+    }
+
+    void rejectsMistakes()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, SimVpnScenario::fromJson(json));
+    }
+
+    void environmentNamesTheFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scenario.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"authFailure": true})");
+        file.close();
+        qputenv("KELVANE_SIMVPN_SCENARIO", path.toUtf8());
+        QVERIFY(SimVpnScenario::fromEnvironment().authFailure);
+        // A broken file falls back to the defaults rather than stopping the program.
+        qputenv("KELVANE_SIMVPN_SCENARIO", dir.filePath(QStringLiteral("missing.json")).toUtf8());
+        QVERIFY(!SimVpnScenario::fromEnvironment().authFailure);
+        qunsetenv("KELVANE_SIMVPN_SCENARIO");
+        QVERIFY(!SimVpnScenario::fromEnvironment().authFailure);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSimVpnScenario)
+#include "test_sim_vpn_scenario.moc"
