@@ -45,7 +45,7 @@ Reply connect(const Request &request, const BackendConfig &config)
     if (!host)
         return errorReply(404, QStringLiteral("Unknown server"));
 
-    // Fresh credentials on every call: the app never reuses a tunnel password.
+    // Short-lived credentials, new on every call.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     return jsonReply(200,
                      nlohmann::ordered_json {
