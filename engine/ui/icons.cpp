@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QRegularExpression>
 
 namespace engine::ui {
@@ -81,8 +82,17 @@ QString iconCodepoint(const QString &name)
 
 QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal devicePixelRatio)
 {
+    const QColor ink = colour.isValid() ? colour : palette::kWhite;
+    // Widgets repaint often (hover, spinners); draw each glyph once.
+    const QString key = QStringLiteral("kelvane-icon:%1:%2:%3:%4")
+                            .arg(name, ink.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(devicePixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
     const int device = qMax(1, qRound(size * devicePixelRatio));
-    QPixmap pixmap(device, device);
+    pixmap = QPixmap(device, device);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
     if (!iconFontAvailable() || name.isEmpty() || size <= 0)
@@ -94,9 +104,11 @@ QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal de
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font);
-    p.setPen(colour.isValid() ? colour : palette::kWhite);
+    p.setPen(ink);
     const QString glyph = iconCodepoint(name);
     p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph.isEmpty() ? name : glyph);
+    p.end();
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 
