@@ -57,10 +57,13 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method,
         throw MissingPluginException(
             QStringLiteral("No messenger for method %1 on channel %2").arg(method, channel));
     const QByteArray message = codec::encodeMethodCall({method, std::move(arguments)});
-    const QByteArray reply = co_await CallbackAwaiter<QByteArray>(
+    // A named awaiter, not a temporary: g++ 12 destroys the result of `co_await Temporary(...)`
+    // twice when it initialises a variable (heap-use-after-free of the reply).
+    CallbackAwaiter<QByteArray> replyArrives(
         [messenger, channel, message](CallbackAwaiter<QByteArray>::Done done) {
             messenger->send(channel, message, std::move(done));
         });
+    const QByteArray reply = co_await replyArrives;
     const Envelope envelope = codec::decodeEnvelope(reply);
     switch (envelope.kind) {
     case Envelope::Kind::Success:
