@@ -6,6 +6,11 @@ SerialQueue::SerialQueue() : _thread([this]() { run(); }) { }
 
 SerialQueue::~SerialQueue()
 {
+    shutdown();
+}
+
+void SerialQueue::shutdown()
+{
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(_mutex);
@@ -13,7 +18,8 @@ SerialQueue::~SerialQueue()
         dropped.swap(_jobs);
     }
     _wake.notify_all();
-    _thread.join();
+    if (_thread.joinable())
+        _thread.join();
     // Destroyed outside the lock: a job's captures may post again while they go away.
     dropped.clear();
 }

@@ -16,6 +16,8 @@ public:
     SerialQueue();
     // Jobs not yet started are dropped; a running job is waited for.
     ~SerialQueue();
+    // The same, ahead of destruction; later posts are ignored. Not from a job of this queue.
+    void shutdown();
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
 

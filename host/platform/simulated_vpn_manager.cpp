@@ -35,7 +35,15 @@ SimulatedVpnManager::SimulatedVpnManager(Keychain &keychain, SimVpnScenario scen
         : _scenario.lastDisconnectReason;
 }
 
-SimulatedVpnManager::~SimulatedVpnManager() = default;
+SimulatedVpnManager::~SimulatedVpnManager()
+{
+    _queue.shutdown();
+    std::map<quint64, std::function<void()>> dropped;
+    {
+        std::lock_guard lock(_pendingMutex);
+        dropped.swap(_pending);
+    }
+}
 
 // --- preferences ---------------------------------------------------------------------------
 
@@ -384,11 +392,29 @@ void SimulatedVpnManager::after(std::chrono::milliseconds delay, std::optional<q
 
 void SimulatedVpnManager::deliver(std::function<void()> job)
 {
+    quint64 id;
+    {
+        std::lock_guard lock(_pendingMutex);
+        id = ++_nextPending;
+        _pending.emplace(id, std::move(job));
+    }
+    auto hand = [this, id]() {
+        std::function<void()> due;
+        {
+            std::lock_guard lock(_pendingMutex);
+            const auto it = _pending.find(id);
+            if (it == _pending.end())
+                return;
+            due = std::move(it->second);
+            _pending.erase(it);
+        }
+        _queue.post(std::move(due));
+    };
     QMetaObject::invokeMethod(
         this,
-        [this, job = std::move(job)]() {
+        [this, hand]() {
             QTimer::singleShot(engine::time::realMs(_scenario.timings.completion), Qt::PreciseTimer,
-                               this, [this, job]() { _queue.post(job); });
+                               this, hand);
         },
         Qt::QueuedConnection);
 }

@@ -112,6 +112,13 @@ private:
     std::map<ObserverId, StatusObserver> _observers;
     ObserverId _nextObserver = 1;
 
+    // Completions waiting for their delay. Kept here rather than inside Qt's timers so they
+    // can be dropped while this object is still whole: they may hold the last reference to
+    // their caller, whose destructor talks to this manager.
+    std::mutex _pendingMutex;
+    std::map<quint64, std::function<void()>> _pending;
+    quint64 _nextPending = 0;
+
     std::atomic_int _loadCalls {0};
     std::atomic_int _saveCalls {0};
     std::atomic_int _startCalls {0};

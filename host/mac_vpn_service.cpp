@@ -1,0 +1,243 @@
+#include "host/mac_vpn_service.h"
+
+#include "engine/channels/method_channel.h"
+#include "engine/channels/vpn_channels.h"
+#include "host/platform/system_facilities.h"
+#include "host/vpn_log.h"
+#include "host/vpn_state_code.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace host {
+namespace {
+
+using engine::EncodableValue;
+using platform::VpnError;
+
+// A text argument of the connect map; nothing when absent or not a text.
+std::optional<QString> textArgument(const EncodableValue &arguments, const QString &key)
+{
+    const EncodableValue *value = arguments.find(key);
+    if (value && value->isString())
+        return value->toString();
+    return std::nullopt;
+}
+
+} // namespace
+
+MacVpnService &MacVpnService::shared()
+{
+    // Kept in a holder that is never freed: the channel handlers only hold the service weakly,
+    // and every call must be answered for the life of the process.
+    static const auto *const holder = new std::shared_ptr<MacVpnService>(
+        create(platform::sharedVpnManager(), platform::sharedKeychain()));
+    return **holder;
+}
+
+std::shared_ptr<MacVpnService> MacVpnService::create(platform::VpnManager &manager,
+                                                     platform::Keychain &keychain)
+{
+    std::shared_ptr<MacVpnService> service(new MacVpnService(manager, keychain));
+    std::weak_ptr<MacVpnService> weak = service;
+    service->_observer = manager.addStatusObserver([weak]() {
+        if (const auto self = weak.lock())
+            self->vpnStatusDidChange();
+    });
+    return service;
+}
+
+MacVpnService::MacVpnService(platform::VpnManager &manager, platform::Keychain &keychain)
+    : kcs(keychain, kKeychainServiceName), _manager(manager)
+{
+}
+
+MacVpnService::~MacVpnService()
+{
+    _manager.removeStatusObserver(_observer);
+}
+
+void MacVpnService::registerWith(engine::PluginRegistrar *registrar)
+{
+    engine::BinaryMessenger *messenger = registrar->messenger();
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+
+    engine::MethodChannel(messenger, engine::vpn_channels::kControlChannel)
+        .setMethodCallHandler(
+            [weak](const engine::MethodCall &call, const engine::MethodResult &result) {
+                if (const auto self = weak.lock())
+                    self->handleMethodCall(call, result);
+            });
+
+    // The state channel's stream handler, reached through a weak hold like the control channel.
+    engine::MethodChannel(messenger, engine::vpn_channels::kStateChannel)
+        .setMethodCallHandler(
+            [weak, messenger](const engine::MethodCall &call, const engine::MethodResult &result) {
+                const auto self = weak.lock();
+                if (!self)
+                    return result.notImplemented();
+                std::optional<engine::StreamError> error;
+                if (call.method == QLatin1String("listen"))
+                    error = self->onListen(
+                        call.arguments,
+                        engine::EventSink(messenger, engine::vpn_channels::kStateChannel));
+                else if (call.method == QLatin1String("cancel"))
+                    error = self->onCancel(call.arguments);
+                else
+                    return result.notImplemented();
+                if (error)
+                    result.error(error->code, error->message, error->details);
+                else
+                    result.success();
+            });
+}
+
+std::optional<engine::StreamError> MacVpnService::onListen(const EncodableValue &,
+                                                           engine::EventSink sink)
+{
+    eventSink = sink;
+    // The subscriber learns the present state at once, before any change.
+    eventSink->success(vpnStateCode(_manager.connection().status()));
+    return std::nullopt;
+}
+
+std::optional<engine::StreamError> MacVpnService::onCancel(const EncodableValue &)
+{
+    eventSink.reset();
+    return std::nullopt;
+}
+
+void MacVpnService::handleMethodCall(const engine::MethodCall &call,
+                                     const engine::MethodResult &result)
+{
+    logVpn(QStringLiteral("MethodChannel call: ") + call.method);
+    const QString &method = call.method;
+    if (method == QLatin1String("prepare") || method == QLatin1String("prepared"))
+        return result.success(true);
+    if (method == QLatin1String("getCurrentState"))
+        return result.success(vpnStateCode(_manager.connection().status()));
+    if (method == QLatin1String("disconnect")) {
+        // The status changes that follow arrive as notifications.
+        _manager.connection().stopVPNTunnel();
+        return result.success();
+    }
+    if (method == QLatin1String("connect")) {
+        const EncodableValue &args = call.arguments;
+        if (!args.isMap())
+            return result.error(QStringLiteral("ARGS_ERR"), QStringLiteral("Arguments missing"));
+        const QString server =
+            textArgument(args, QStringLiteral("Server"))
+                .value_or(
+                    textArgument(args, QStringLiteral("Address")).value_or(kDefaultServerAddress));
+        connectIkev2(server, textArgument(args, QStringLiteral("Username")).value_or(QString()),
+                     textArgument(args, QStringLiteral("Password")).value_or(QString()),
+                     textArgument(args, QStringLiteral("Name")).value_or(QString()), result);
+        return;
+    }
+    result.notImplemented();
+}
+
+void MacVpnService::connectIkev2(const QString &server, const QString &username,
+                                 const QString &password, const QString & /*description*/,
+                                 const engine::MethodResult &result)
+{
+    logVpn(QStringLiteral("connectIkev2 start: server=") + server + QStringLiteral(" user=") +
+           username);
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    _manager.loadFromPreferences([weak, server, username, password](std::optional<VpnError> error) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (error) {
+            logVpn(QStringLiteral("loadFromPreferences error: ") + error->localizedDescription());
+            self->postEvent(kVpnStateError);
+            return;
+        }
+        self->onFirstLoad(server, username, password);
+    });
+    // The outcome reaches core on the state channel only.
+    result.success();
+}
+
+void MacVpnService::onFirstLoad(const QString &server, const QString &username,
+                                const QString &password)
+{
+    const std::optional<QByteArray> passRef =
+        kcs.saveAndLoadPersistentRef(kPasswordAccount, password);
+    logVpn(QStringLiteral("passRef nil? ") +
+           (passRef ? QStringLiteral("false") : QStringLiteral("true")));
+
+    platform::IKEv2Protocol protocol;
+    protocol.username = username;
+    protocol.remoteIdentifier = server;
+    protocol.serverAddress = server;
+    protocol.passwordReference = passRef.value_or(QByteArray());
+    protocol.authenticationMethod = platform::IKEv2Protocol::AuthenticationMethod::None;
+    protocol.useExtendedAuthentication = true;
+    protocol.disconnectOnSleep = false;
+
+    _manager.setProtocolConfiguration(protocol);
+    _manager.setLocalizedDescription(kProfileDescription);
+    _manager.setOnDemandEnabled(false);
+    _manager.setEnabled(true);
+
+    _manager.saveToPreferences(
+        [self = shared_from_this()](std::optional<VpnError> error) { self->onSaved(error); });
+}
+
+void MacVpnService::onSaved(std::optional<VpnError> error)
+{
+    if (error) {
+        logVpn(QStringLiteral("saveToPreferences error: ") + error->localizedDescription());
+        postEvent(kVpnStateError);
+        return;
+    }
+    logVpn(QStringLiteral("saveToPreferences SUCCESS!"));
+    // The tunnel starts only from freshly loaded preferences, never right after a save.
+    _manager.loadFromPreferences(
+        [self = shared_from_this()](std::optional<VpnError> error) { self->onReloaded(error); });
+}
+
+void MacVpnService::onReloaded(std::optional<VpnError> error)
+{
+    if (error) {
+        logVpn(QStringLiteral("reloadFromPreferences error: ") + error->localizedDescription());
+        postEvent(kVpnStateError);
+        return;
+    }
+    try {
+        _manager.connection().startVPNTunnel();
+        logVpn(QStringLiteral("startVPNTunnel called successfully!"));
+    } catch (const VpnError &e) {
+        logVpn(QStringLiteral("startVPNTunnel error: ") + e.localizedDescription());
+        postEvent(kVpnStateError);
+    }
+}
+
+void MacVpnService::vpnStatusDidChange()
+{
+    // The notification carries nothing: read the status again.
+    const int raw = int(_manager.connection().status());
+    const int code = vpnStateCode(raw);
+    logVpn(QStringLiteral("NEVPNStatusDidChange -> raw=%1 mapped=%2").arg(raw).arg(code));
+    postEvent(code);
+}
+
+void MacVpnService::postEvent(int code)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [weak, code]() {
+            const auto self = weak.lock();
+            // The subscriber may have gone between the post and now.
+            if (self && self->eventSink)
+                self->eventSink->success(code);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace host

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "engine/channels/codec.h"
+#include "engine/channels/event_channel.h"
+#include "engine/channels/plugin_registry.h"
+#include "host/mac_keychain_service.h"
+#include "host/platform/keychain.h"
+#include "host/platform/vpn_manager.h"
+
+#include <memory>
+#include <optional>
+
+namespace engine {
+class MethodResult;
+}
+
+namespace host {
+
+// The server used when a connect call names none.
+inline const QString kDefaultServerAddress = QStringLiteral("vpn.kelvane.com");
+// The account under which the tunnel password is filed.
+inline const QString kPasswordAccount = QStringLiteral("vpn_IKEv2_password");
+// The name under which the system lists the profile.
+inline const QString kProfileDescription = QStringLiteral("Kelvane VPN");
+
+// The host's half of the VPN connection: serves core's control and state channels, writes the
+// one IKEv2 profile into the system's VPN preferences (the password only as a keychain
+// reference), starts and stops the tunnel and forwards every status change to core.
+//
+// Channel calls, listen and cancel arrive on the main thread; the system's completions and
+// notifications come on worker threads and post every event back to the main thread.
+class MacVpnService : public engine::StreamHandler,
+                      public std::enable_shared_from_this<MacVpnService>
+{
+public:
+    // The process-wide instance over the system's VPN manager and keychain: created once, on
+    // first use from any thread, never released.
+    static MacVpnService &shared();
+    // A separate instance over the given facilities (tests use a fresh simulated system).
+    // Both must outlive it.
+    static std::shared_ptr<MacVpnService> create(platform::VpnManager &manager,
+                                                 platform::Keychain &keychain);
+    ~MacVpnService() override;
+
+    // Creates the control and state channels on the registrar's connection. The handlers hold
+    // the service without keeping it alive.
+    void registerWith(engine::PluginRegistrar *registrar);
+
+    std::optional<engine::StreamError> onListen(const engine::EncodableValue &arguments,
+                                                engine::EventSink sink) override;
+    std::optional<engine::StreamError> onCancel(const engine::EncodableValue &arguments) override;
+
+    // Observer of the system's status-change notification; any thread.
+    void vpnStatusDidChange();
+
+private:
+    MacVpnService(platform::VpnManager &manager, platform::Keychain &keychain);
+
+    void handleMethodCall(const engine::MethodCall &call, const engine::MethodResult &result);
+    void connectIkev2(const QString &server, const QString &username, const QString &password,
+                      const QString &description, const engine::MethodResult &result);
+    void onFirstLoad(const QString &server, const QString &username, const QString &password);
+    void onSaved(std::optional<platform::VpnError> error);
+    void onReloaded(std::optional<platform::VpnError> error);
+    // Posts `code` to the main thread, sent there if a subscriber is present by then.
+    void postEvent(int code);
+
+    // The state channel's sink; set and read on the main thread only.
+    std::optional<engine::EventSink> eventSink;
+    MacKeychainService kcs;
+
+    platform::VpnManager &_manager;
+    platform::VpnManager::ObserverId _observer = 0;
+};
+
+} // namespace host
