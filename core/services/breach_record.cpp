@@ -1,0 +1,33 @@
+#include "core/services/breach_record.h"
+
+#include "core/services/iso_date_time.h"
+#include "engine/time.h"
+
+namespace kelvane {
+
+json BreachRecord::toJson() const
+{
+    json recommendationArray = json::array();
+    for (const QString &text : recommendations)
+        recommendationArray.push_back(text.toStdString());
+    return json {{"identifier", identifier.toStdString()},
+                 {"checkedAt", checkedAt.toStdString()},
+                 {"breachesFound", breachesFound},
+                 {"isSafe", isSafe},
+                 {"recommendations", std::move(recommendationArray)}};
+}
+
+BreachRecord BreachRecord::fromJson(const json &object)
+{
+    using namespace json_fields;
+    BreachRecord record;
+    record.identifier = readString(object, "identifier", QString());
+    record.checkedAt =
+        readOptionalString(object, "checkedAt").value_or(isoLocalDateTime(engine::time::now()));
+    record.breachesFound = readInteger(object, "breachesFound", 0);
+    record.isSafe = readBool(object, "isSafe", true);
+    record.recommendations = readTextList(object, "recommendations");
+    return record;
+}
+
+} // namespace kelvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/services/json_fields.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace kelvane {
+
+// The result of one credential breach check, kept in the Shield's monitored list.
+struct BreachRecord
+{
+    QString identifier; // as typed, trimmed
+    QString checkedAt; // local ISO 8601 date and time of the check
+    qint64 breachesFound = 0;
+    bool isSafe = true;
+    QStringList recommendations;
+
+    // {"identifier","checkedAt","breachesFound","isSafe","recommendations"}, in this order.
+    json toJson() const;
+    // Absent or null keys take their defaults ("checkedAt": now); a value of another JSON type
+    // raises engine::TypeError. `isSafe` is taken as stored, never recomputed.
+    static BreachRecord fromJson(const json &object);
+
+    bool operator==(const BreachRecord &) const = default;
+};
+
+} // namespace kelvane
