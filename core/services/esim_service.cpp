@@ -1,0 +1,206 @@
+#include "core/services/esim_service.h"
+
+#include "core/app/backend_client.h"
+#include "core/app/local_files.h"
+#include "core/services/esim_catalog.h"
+#include "core/services/iso_date_time.h"
+#include "core/services/saturating_math.h"
+#include "engine/debug_log.h"
+#include "engine/errors.h"
+#include "engine/platform/clipboard.h"
+#include "engine/time.h"
+
+#include <QUrl>
+#include <optional>
+
+namespace kelvane {
+namespace {
+
+using engine::ObservableValue;
+
+const QString kTag = QStringLiteral("eSIM");
+const QString kCatalogFallbackLine = QStringLiteral("Using built-in catalog fallback: ");
+const QString kLocalProvisioningLine = QStringLiteral("Provisioning locally: ");
+const QString kLoadErrorLine = QStringLiteral("Error loading local eSIMs: ");
+const QString kSaveErrorLine = QStringLiteral("Error saving local eSIMs: ");
+constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
+constexpr qint64 kMbPerGb = 1024;
+// Characters a URI component keeps as they are besides letters, digits and "-._~".
+const QByteArray kUriComponentExtras = QByteArrayLiteral("!*'()");
+
+ObservableValue<QList<ActiveEsimProfile>> &profiles()
+{
+    static auto *instance = new ObservableValue<QList<ActiveEsimProfile>>;
+    return *instance;
+}
+
+// The profile built when the backend cannot issue one: everything derives from the clock and
+// the plan, no randomness.
+ActiveEsimProfile buildLocalProfile(const EsimPlan &plan)
+{
+    const QDateTime now = engine::time::now();
+    const QString digits = QString::number(now.toMSecsSinceEpoch());
+    const QString matchingId = QStringLiteral("KV-") + digits.mid(7) + QStringLiteral("-5G");
+    const QString code = esim_settings::activationCode(matchingId);
+
+    ActiveEsimProfile profile;
+    profile.orderId = QStringLiteral("ord_") + digits;
+    // The final 9 is a fixed character, not a computed check digit.
+    profile.iccid = QStringLiteral("895501") + digits.mid(2) + QLatin1Char('9');
+    profile.planId = plan.id;
+    profile.countryCode = plan.countryCode;
+    profile.countryName = plan.countryName;
+    profile.flagEmoji = plan.flagEmoji;
+    profile.carrier = plan.carrier;
+    profile.networkType = plan.networkType;
+    profile.totalDataMb = saturating::multiply(plan.dataGb, kMbPerGb);
+    profile.usedDataMb = 0;
+    profile.remainingDataMb = profile.totalDataMb;
+    profile.validityDays = plan.validityDays;
+    profile.status = QStringLiteral("ACTIVE_READY");
+    profile.smdpAddress = esim_settings::smdpAddress();
+    profile.matchingId = matchingId;
+    profile.lpaString = code;
+    profile.appleUniversalLink = esim_settings::setupLink() + QStringLiteral("?carddata=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(code, kUriComponentExtras));
+    profile.recommendedVpnServerId = plan.recommendedVpnServerId;
+    profile.purchasedAt = isoLocalDateTime(now);
+    profile.expiresAt =
+        isoLocalDateTime(now.addMSecs(saturating::multiply(plan.validityDays, kMsPerDay)));
+    return profile;
+}
+
+// The plans of a 200 answer; empty when it names none (a silent fallback).
+QList<EsimPlan> plansOf(const json &answer)
+{
+    QList<EsimPlan> plans;
+    const json *list = json_fields::find(answer, "plans");
+    if (!list)
+        return plans;
+    if (!list->is_array())
+        throw engine::TypeError(QStringLiteral("\"plans\" is not an array"));
+    for (const json &element : *list) {
+        json_fields::requireObject(element, QStringLiteral("a plan"));
+        plans << EsimPlan::fromJson(element);
+    }
+    return plans;
+}
+
+// Built outside the coroutine: g++ 12 rejects string literals in braced JSON initialisers there.
+BackendRequest purchaseRequest(const QString &userId, const EsimPlan &plan)
+{
+    return {Endpoint::EsimPurchase,
+            json {{"userId", userId.toStdString()}, {"planId", plan.id.toStdString()}},
+            {},
+            kTag};
+}
+
+} // namespace
+
+ObservableValue<QList<ActiveEsimProfile>> &KelvaneEsimService::myEsimsNotifier()
+{
+    return profiles();
+}
+
+QCoro::Task<QList<EsimPlan>> KelvaneEsimService::fetchPlans()
+{
+    try {
+        const HttpResponse response =
+            co_await BackendClient::send({Endpoint::EsimPlans, std::nullopt, {}, kTag});
+        if (response.ok()) {
+            QList<EsimPlan> plans = plansOf(BackendClient::decodeObject(response.body));
+            if (!plans.isEmpty())
+                co_return plans;
+        }
+    } catch (const std::exception &e) {
+        engine::log::line(engine::log::kFallback, kTag,
+                          kCatalogFallbackLine + engine::describeError(e));
+    }
+    co_return builtInEsimCatalog();
+}
+
+QCoro::Task<ActiveEsimProfile> KelvaneEsimService::purchaseAndProvisionEsim(EsimPlan plan,
+                                                                            QString userId)
+{
+    std::optional<ActiveEsimProfile> profile;
+    try {
+        const HttpResponse response = co_await BackendClient::send(purchaseRequest(userId, plan));
+        if (response.ok()) {
+            const json answer = BackendClient::decodeObject(response.body);
+            if (const json *issued = json_fields::find(answer, "esim")) {
+                json_fields::requireObject(*issued, QStringLiteral("\"esim\""));
+                profile = ActiveEsimProfile::fromJson(*issued);
+            }
+        }
+    } catch (const std::exception &e) {
+        engine::log::line(engine::log::kFallback, kTag,
+                          kLocalProvisioningLine + engine::describeError(e));
+    }
+    if (!profile)
+        profile = buildLocalProfile(plan);
+
+    // Read the list only now, when the answer is in.
+    QList<ActiveEsimProfile> list {*profile};
+    list << profiles().value();
+    profiles() = list;
+    co_await _saveLocalEsims(std::move(list));
+    co_return *profile;
+}
+
+QCoro::Task<> KelvaneEsimService::loadLocalEsims()
+{
+    try {
+        const auto content = local_files::read(kProfilesFile);
+        if (!content)
+            co_return;
+        const json stored = parseJson(*content);
+        if (!stored.is_array())
+            throw engine::TypeError(QStringLiteral("the stored eSIM list is not an array"));
+        QList<ActiveEsimProfile> loaded;
+        for (const json &element : stored) {
+            json_fields::requireObject(element, QStringLiteral("a stored eSIM profile"));
+            loaded << ActiveEsimProfile::fromJson(element);
+        }
+        // Assigned whole, only once every element decoded.
+        profiles() = std::move(loaded);
+    } catch (const std::exception &e) {
+        engine::log::print(kLoadErrorLine + engine::describeError(e));
+    }
+}
+
+QCoro::Task<> KelvaneEsimService::_saveLocalEsims(QList<ActiveEsimProfile> list)
+{
+    // Encoded and written in one step on the UI thread as an atomic whole-file replace, so
+    // saves never interleave and the file holds the last list saved.
+    try {
+        json array = json::array();
+        for (const ActiveEsimProfile &profile : list)
+            array.push_back(profile.toJson());
+        local_files::write(kProfilesFile, encodeJson(array));
+    } catch (const std::exception &e) {
+        engine::log::print(kSaveErrorLine + engine::describeError(e));
+    }
+    co_return;
+}
+
+QCoro::Task<bool> KelvaneEsimService::triggerDirectInstall(ActiveEsimProfile profile)
+{
+    bool firstAttemptFailed = false;
+    try {
+        co_await engine::platform::setClipboardText(profile.lpaString);
+    } catch (const std::exception &) {
+        firstAttemptFailed = true;
+    }
+    // One retry; a second failure reaches the caller.
+    if (firstAttemptFailed)
+        co_await engine::platform::setClipboardText(profile.lpaString);
+    // No installer is started: the caller tells the user the code was copied.
+    co_return false;
+}
+
+void KelvaneEsimService::resetForTesting()
+{
+    profiles() = QList<ActiveEsimProfile> {};
+}
+
+} // namespace kelvane
