@@ -7,7 +7,8 @@
 namespace engine {
 
 // Turns a callback-style start function into something a coroutine can co_await:
-//   T v = co_await CallbackAwaiter<T>([](auto done) { startSomething(done); });
+//   CallbackAwaiter<T> started([](auto done) { startSomething(done); });
+//   T v = co_await started;   // a named awaiter: g++ 12 mishandles co_await on temporaries
 // `done` must be called exactly once, from the event loop (not inside the start function).
 template<typename T>
 class CallbackAwaiter

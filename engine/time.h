@@ -102,7 +102,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, Millis limit, QString what)
     }(std::move(task), state);
 
     if (!state->finished) {
-        co_await CallbackAwaiter<bool>([state, limit](CallbackAwaiter<bool>::Done done) {
+        // A named awaiter: g++ 12 mishandles temporaries inside a co_await expression.
+        CallbackAwaiter<bool> finishedOrTimedOut([state, limit](CallbackAwaiter<bool>::Done done) {
             state->wake = [done]() {
                 done(true);
             };
@@ -113,6 +114,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, Millis limit, QString what)
                 }
             });
         });
+        co_await finishedOrTimedOut;
     }
     if (!state->finished)
         throw TimeoutException(what);
