@@ -1,92 +1,12 @@
 #include "core/servers/globe_painter.h"
 
+#include "core/servers/globe_backdrop.h"
 #include "core/servers/globe_sphere.h"
 
+#include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
 
 namespace kelvane {
-
-namespace {
-
-constexpr QRgb kAccentBlue = 0xFF3B82F6;
-constexpr QRgb kOceanColour = 0xFF1A5F96;
-constexpr QRgb kShadeColour = 0x552A1A08;
-
-constexpr double kHaloRadiusFactor = 1.35;
-constexpr int kHaloAlpha = 64; // 25 %
-constexpr double kShadeCentreX = -0.38;
-constexpr double kShadeCentreY = -0.42;
-constexpr double kShadeRadiusFactor = 2.4;
-constexpr double kShadeStartStop = 0.55;
-constexpr double kHighlightCentreX = -0.45;
-constexpr double kHighlightCentreY = -0.5;
-constexpr int kHighlightAlpha = 46; // 18 %
-constexpr int kRimAlpha = 128; // 50 %
-constexpr double kRimWidth = 1.5;
-
-QColor withAlpha(QRgb rgb, int alpha)
-{
-    QColor colour = QColor::fromRgba(rgb);
-    colour.setAlpha(alpha);
-    return colour;
-}
-
-// Gradients blend their stops channel by channel before premultiplying, so a fade to
-// transparent black also darkens on its way out.
-QRadialGradient radialGradient(QPointF centre, double radius)
-{
-    QRadialGradient gradient(centre, radius);
-    gradient.setInterpolationMode(QGradient::ComponentInterpolation);
-    return gradient;
-}
-
-void fillDisc(QPainter &painter, QPointF center, double radius, const QBrush &brush)
-{
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawEllipse(center, radius, radius);
-}
-
-void drawHalo(QPainter &painter, QPointF center, double radius)
-{
-    const double haloRadius = kHaloRadiusFactor * radius;
-    QRadialGradient gradient = radialGradient(center, haloRadius);
-    gradient.setColorAt(0, withAlpha(kAccentBlue, kHaloAlpha));
-    gradient.setColorAt(1, Qt::transparent);
-    fillDisc(painter, center, haloRadius, gradient);
-}
-
-// Light from the upper left: the lower right darkens.
-void drawShade(QPainter &painter, QPointF center, double radius)
-{
-    QRadialGradient gradient =
-        radialGradient(center + QPointF(kShadeCentreX * radius, kShadeCentreY * radius),
-                       kShadeRadiusFactor * radius);
-    gradient.setColorAt(0, Qt::transparent);
-    gradient.setColorAt(kShadeStartStop, Qt::transparent);
-    gradient.setColorAt(1, QColor::fromRgba(kShadeColour));
-    fillDisc(painter, center, radius, gradient);
-}
-
-void drawHighlight(QPainter &painter, QPointF center, double radius)
-{
-    QRadialGradient gradient = radialGradient(
-        center + QPointF(kHighlightCentreX * radius, kHighlightCentreY * radius), radius);
-    gradient.setColorAt(0, withAlpha(0xFFFFFFFF, kHighlightAlpha));
-    gradient.setColorAt(1, Qt::transparent);
-    fillDisc(painter, center, radius, gradient);
-}
-
-void drawRim(QPainter &painter, QPointF center, double radius)
-{
-    painter.setPen(QPen(withAlpha(kAccentBlue, kRimAlpha), kRimWidth));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(center, radius, radius);
-}
-
-} // namespace
 
 GlobePainter::GlobePainter(double rotation, double tilt, QList<VpnServer> servers,
                            VpnServer selectedServer, std::optional<VpnServer> focusedServer,
@@ -103,40 +23,32 @@ GlobePainter::GlobePainter(double rotation, double tilt, QList<VpnServer> server
 void GlobePainter::paint(QPainter &painter, QSizeF size)
 {
     const GlobeLayout layout = GlobeLayout::forSize(size);
-    const QPointF center = layout.center;
-    const double radius = layout.radius;
     _lastFrame = GlobeFrame {layout, false, 0, {}};
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const std::shared_ptr<const GlobeBackdrop> backdrop = GlobeBackdrop::forLayout(layout, ratio);
 
     painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawHalo(painter, center, radius);
-
-    painter.save();
-    QPainterPath disc;
-    disc.addEllipse(center, radius, radius);
-    painter.setClipPath(disc);
+    backdrop->drawHalo(painter);
+    // The sphere, then shade, highlight and rim over it, all within the disc.
     if (!_texture || _texture->isNull()) {
-        fillDisc(painter, center, radius, QColor::fromRgba(kOceanColour));
+        backdrop->drawOcean(painter);
     } else {
         _lastFrame.textured = true;
-        _lastFrame.sphereTriangles = drawTexturedSphere(painter, _texture, center, radius);
+        _lastFrame.sphereTriangles = drawTexturedSphere(painter, *backdrop, _texture);
     }
-    drawShade(painter, center, radius);
-    drawHighlight(painter, center, radius);
-    painter.restore();
-
-    drawRim(painter, center, radius);
+    backdrop->drawShadingAndRim(painter);
 
     _lastFrame.markers =
         layoutGlobeMarkers(_servers, _selectedServer, _focusedServer, layout, _rotation, _tilt);
+    painter.setRenderHint(QPainter::Antialiasing);
     drawGlobeMarkers(painter, _lastFrame.markers);
     painter.restore();
 }
 
-int GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeTexture &image, QPointF center,
-                                     double radius) const
+int GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
+                                     const GlobeTexture &image) const
 {
-    return kelvane::drawTexturedSphere(painter, image, center, radius, GlobeView(_rotation, _tilt));
+    return kelvane::drawTexturedSphere(painter, backdrop, image, GlobeView(_rotation, _tilt));
 }
 
 bool GlobePainter::shouldRepaint(const GlobePainter &previous) const

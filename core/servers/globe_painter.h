@@ -15,6 +15,8 @@ class QPainter;
 
 namespace kelvane {
 
+class GlobeBackdrop;
+
 // The world map: an equirectangular image of the Earth, north up, left edge at 180° west.
 // Shared and never changed once loaded, so a painter can tell by identity whether it changed.
 using GlobeTexture = std::shared_ptr<const QImage>;
@@ -55,8 +57,8 @@ public:
     const GlobeFrame &lastFrame() const { return _lastFrame; }
 
 private:
-    int drawTexturedSphere(QPainter &painter, const GlobeTexture &image, QPointF center,
-                           double radius) const;
+    int drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
+                           const GlobeTexture &image) const;
 
     double _rotation;
     double _tilt;

@@ -1,11 +1,10 @@
 #include "core/servers/globe_sphere.h"
 
+#include "core/servers/globe_backdrop.h"
 #include "core/servers/globe_mesh.h"
 #include "core/servers/triangle_rasterizer.h"
 
-#include <QPaintDevice>
 #include <QPainter>
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -13,7 +12,7 @@ namespace kelvane {
 
 namespace {
 
-// Slightly hidden triangles still pass so the rim shows no notches; the clip trims them.
+// Slightly hidden triangles still pass so the rim shows no notches; the disc's edge trims them.
 constexpr double kMinimumDepth = -0.03;
 
 struct SphereScratch
@@ -34,6 +33,13 @@ struct SphereScratch
         if (!prepared || preparedFrom.lock() != image) {
             prepared.emplace(*image);
             preparedFrom = image;
+            // Texture points depend only on the texture's size.
+            const std::vector<MeshVertex> &vertices = sphereMeshVertices();
+            texCoords.resize(2 * vertices.size());
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                texCoords[2 * i] = float(vertices[i].u * image->width());
+                texCoords[2 * i + 1] = float(vertices[i].v * image->height());
+            }
         }
         return *prepared;
     }
@@ -41,36 +47,28 @@ struct SphereScratch
 
 } // namespace
 
-int drawTexturedSphere(QPainter &painter, const std::shared_ptr<const QImage> &image,
-                       QPointF center, double radius, const GlobeView &view)
+int drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
+                       const std::shared_ptr<const QImage> &image, const GlobeView &view)
 {
-    if (!image || image->isNull() || !(radius > 0))
+    if (!image || image->isNull())
         return 0;
     thread_local SphereScratch scratch;
     const RasterTexture &texture = scratch.texture(image);
 
-    // The layer covers the disc's bounding box in device pixels.
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QRect area(QPoint(int(std::floor((center.x() - radius) * ratio)),
-                            int(std::floor((center.y() - radius) * ratio))),
-                     QPoint(int(std::ceil((center.x() + radius) * ratio)),
-                            int(std::ceil((center.y() + radius) * ratio))));
-    const QPointF deviceCenter = center * ratio - QPointF(area.topLeft());
-    const double deviceRadius = radius * ratio;
+    // Project into the layer's device pixels.
+    const QRect area = backdrop.discArea();
+    const qreal ratio = backdrop.devicePixelRatio();
+    const QPointF center = backdrop.layout().center * ratio - QPointF(area.topLeft());
+    const double radius = backdrop.layout().radius * ratio;
 
     const std::vector<UnitSpherePoint> &points = sphereMeshUnitPoints();
-    const std::vector<MeshVertex> &vertices = sphereMeshVertices();
     const size_t count = points.size();
     scratch.positions.resize(2 * count);
-    scratch.texCoords.resize(2 * count);
     scratch.visible.resize(count);
-    const double textureWidth = texture.width(), textureHeight = texture.height();
     for (size_t i = 0; i < count; ++i) {
-        const GlobeProjection p = view.project(deviceCenter, points[i], deviceRadius);
+        const GlobeProjection p = view.project(center, points[i], radius);
         scratch.positions[2 * i] = float(p.point.x());
         scratch.positions[2 * i + 1] = float(p.point.y());
-        scratch.texCoords[2 * i] = float(vertices[i].u * textureWidth);
-        scratch.texCoords[2 * i + 1] = float(vertices[i].v * textureHeight);
         scratch.visible[i] = p.depth >= kMinimumDepth;
     }
 
@@ -85,9 +83,11 @@ int drawTexturedSphere(QPainter &painter, const std::shared_ptr<const QImage> &i
 
     if (scratch.layer.size() != area.size())
         scratch.layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.layer.setDevicePixelRatio(1);
     scratch.layer.fill(Qt::transparent);
     TriangleRasterizer::draw(scratch.layer, texture,
                              {scratch.positions, scratch.texCoords, scratch.indices});
+    backdrop.clipToDisc(scratch.layer);
     scratch.layer.setDevicePixelRatio(ratio);
     painter.drawImage(QPointF(area.topLeft()) / ratio, scratch.layer);
     return int(scratch.indices.size() / 3);

@@ -4,34 +4,46 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvane {
 
 namespace {
 
-// Vertex positions snap to 1/256 pixel; edge tests are then exact integer arithmetic, which is
-// what makes shared edges watertight.
-constexpr int kSubpixelBits = 8;
-constexpr int64_t kSubpixelOne = int64_t(1) << kSubpixelBits;
-constexpr int64_t kPixelCentre = kSubpixelOne / 2;
+// Vertex positions snap to 1/256 pixel, as on graphics hardware.
+constexpr double kSubpixels = 256.0;
 // Texture coordinates step along a span in 16.16 fixed point; bilinear weights use 8 bits.
 constexpr int kUvFractionBits = 16;
 constexpr double kUvOne = double(1 << kUvFractionBits);
 constexpr int kWeightShift = kUvFractionBits - 8;
-// Bounds that keep every product and fixed-point value of the inner loops in range; triangles
-// beyond them (or with non-finite coordinates) are skipped.
+// Bounds that keep every fixed-point value of the inner loops in range; triangles beyond them
+// (or with non-finite coordinates) are skipped. The framed texture's side must also fit the
+// signed 16-bit lanes used to address it.
 constexpr double kMaxPosition = 1 << 20;
 constexpr double kMaxTexCoord = 1 << 14;
 constexpr int kMaxTextureSide = 1 << 14;
 
-// Linear interpolation of two premultiplied pixels, t in 0..255 (weight of b), two channels
-// per multiply.
-inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t t)
+// Rounds half away from zero, for values well inside the int64 range, without a libm call.
+inline int64_t roundToInt(double x)
 {
-    const uint32_t s = 256 - t;
-    const uint32_t rb = ((((a & 0xff00ff) * s) + ((b & 0xff00ff) * t)) >> 8) & 0xff00ff;
-    const uint32_t ag = ((((a >> 8) & 0xff00ff) * s) + (((b >> 8) & 0xff00ff) * t)) & 0xff00ff00;
-    return rb | ag;
+    return int64_t(x < 0 ? x - 0.5 : x + 0.5);
+}
+
+// The smallest integer n with n >= x, for |x| well inside the int range, without a libm call.
+inline int ceilToInt(double x)
+{
+    const int truncated = int(x);
+    return truncated + (double(truncated) < x ? 1 : 0);
+}
+
+// The first pixel whose centre (at n + 0.5) lies at or after the coordinate x.
+inline int firstCentreAtOrAfter(double x)
+{
+    return ceilToInt(x - 0.5);
 }
 
 // x * a / 255 per channel, rounded.
@@ -53,140 +65,244 @@ inline void blendSourceOver(uint32_t &dst, uint32_t src)
         dst = src + byteMul(dst, 255 - alpha);
 }
 
+// Linear blend of two premultiplied pixels, t (0 to 255) weighing b; two channels per multiply.
+inline uint32_t lerpPixel(uint32_t a, uint32_t b, uint32_t t)
+{
+    const uint32_t s = 256 - t;
+    const uint32_t rb = ((((a & 0xff00ff) * s) + ((b & 0xff00ff) * t)) >> 8) & 0xff00ff;
+    const uint32_t ag = ((((a >> 8) & 0xff00ff) * s) + (((b >> 8) & 0xff00ff) * t)) & 0xff00ff00;
+    return rb | ag;
+}
+
 struct Vertex
 {
-    int64_t x; // subpixels
-    int64_t y;
+    double x; // target pixels, snapped
+    double y;
     double u; // texture pixels
     double v;
-};
-
-// E(p) = (b.x - a.x)(p.y - a.y) - (b.y - a.y)(p.x - a.x): positive inside a triangle whose
-// area, computed the same way, is positive.
-struct Edge
-{
-    int64_t stepX; // change of E per pixel to the right
-    int64_t stepY; // change of E per pixel down
-    int64_t value; // E at the first pixel centre of the current row, minus the fill-rule bias
-
-    Edge(const Vertex &a, const Vertex &b, int64_t originX, int64_t originY)
-    {
-        const int64_t dx = b.x - a.x;
-        const int64_t dy = b.y - a.y;
-        // Left edges (inside lies to their right) and top edges (horizontal, inside below)
-        // own the centres lying exactly on them; the others do not.
-        const bool topLeft = dy < 0 || (dy == 0 && dx > 0);
-        stepX = -dy * kSubpixelOne;
-        stepY = dx * kSubpixelOne;
-        value = dx * (originY - a.y) - dy * (originX - a.x) - (topLeft ? 0 : 1);
-    }
+    bool usable;
 };
 
 struct Sampler
 {
-    const uchar *bits;
-    qsizetype stride;
+    const uint32_t *texels; // the framed texture
+    qsizetype texelsPerLine;
     int32_t maxU; // largest framed coordinate, 16.16
     int32_t maxV;
+    double width; // of the texture itself
+    double height;
+    bool opaque;
 
+    // Clamping is needed only for triangles whose texture points leave the texture.
+    template<bool Clamp>
     uint32_t sample(int32_t u, int32_t v) const
     {
-        u = std::clamp(u, 0, maxU);
-        v = std::clamp(v, 0, maxV);
-        const auto *top =
-            reinterpret_cast<const uint32_t *>(bits + (v >> kUvFractionBits) * stride);
-        const auto *bottom =
-            reinterpret_cast<const uint32_t *>(reinterpret_cast<const uchar *>(top) + stride);
-        const int x = u >> kUvFractionBits;
-        const uint32_t fx = (u >> kWeightShift) & 0xff;
-        const uint32_t fy = (v >> kWeightShift) & 0xff;
-        return lerpPixel(lerpPixel(top[x], top[x + 1], fx), lerpPixel(bottom[x], bottom[x + 1], fx),
-                         fy);
+        if constexpr (Clamp) {
+            u = std::clamp(u, 0, maxU);
+            v = std::clamp(v, 0, maxV);
+        }
+        const uint32_t *top =
+            texels + (v >> kUvFractionBits) * texelsPerLine + (u >> kUvFractionBits);
+        const uint32_t *bottom = top + texelsPerLine;
+        const uint32_t fx = (u >> kWeightShift) & 0xff, fy = (v >> kWeightShift) & 0xff;
+        return lerpPixel(lerpPixel(top[0], top[1], fx), lerpPixel(bottom[0], bottom[1], fx), fy);
     }
 };
 
-void drawTriangle(QImage &target, const Sampler &sampler, Vertex a, Vertex b, Vertex c)
+struct Span
 {
-    int64_t area = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    if (area == 0)
-        return;
-    if (area < 0) {
+    uint32_t *pixel;
+    int count;
+    int32_t u; // 16.16, framed texture
+    int32_t v;
+    int32_t uStep;
+    int32_t vStep;
+};
+
+// Any texture, one pixel at a time, blended source-over.
+template<bool Clamp>
+void blendSpan(Span span, const Sampler &sampler)
+{
+    for (; span.count > 0; --span.count, ++span.pixel, span.u += span.uStep, span.v += span.vStep)
+        blendSourceOver(*span.pixel, sampler.sample<Clamp>(span.u, span.v));
+}
+
+#if defined(__SSE2__)
+// SSE2 has no 32-bit min and max.
+inline __m128i clampLanes(__m128i value, __m128i zero, __m128i limit)
+{
+    value = _mm_and_si128(value, _mm_cmpgt_epi32(value, zero));
+    const __m128i above = _mm_cmpgt_epi32(value, limit);
+    return _mm_or_si128(_mm_and_si128(above, limit), _mm_andnot_si128(above, value));
+}
+
+// Two pixels' 2×2 texels, eight colour channels side by side, blended with per-pixel weights
+// (each spread over its pixel's four channels).
+inline __m128i bilinearPair(__m128i upper, __m128i lower, __m128i fx, __m128i fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi16(256);
+    // upper and lower hold [left 0, left 1, right 0, right 1].
+    const __m128i fyRest = _mm_sub_epi16(full, fy);
+    // Down the columns, then across; every channel times 256 fits in 16 bits.
+    const __m128i left =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), fyRest),
+                                     _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), fy)),
+                       8);
+    const __m128i right =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), fyRest),
+                                     _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), fy)),
+                       8);
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, fx)), _mm_mullo_epi16(right, fx)),
+        8);
+}
+#endif
+
+#if defined(__SSE2__)
+// One pixel's 2×2 texels, weights fx and fy (0 to 255) for the right column and bottom row.
+inline uint32_t bilinear(const uint32_t *top, const uint32_t *bottom, uint32_t fx, uint32_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(top)), zero);
+    const __m128i lower =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom)), zero);
+    const __m128i wy = _mm_set1_epi16(short(fy));
+    // Rows first: every channel times 256 stays within 16 bits.
+    __m128i column =
+        _mm_add_epi16(_mm_slli_epi16(upper, 8), _mm_mullo_epi16(_mm_sub_epi16(lower, upper), wy));
+    column = _mm_srli_epi16(column, 8);
+    const __m128i wx = _mm_set1_epi16(short(fx));
+    const __m128i right = _mm_srli_si128(column, 8);
+    __m128i mixed =
+        _mm_add_epi16(_mm_slli_epi16(column, 8), _mm_mullo_epi16(_mm_sub_epi16(right, column), wx));
+    mixed = _mm_srli_epi16(mixed, 8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+}
+#endif
+
+// An opaque texture: the sample replaces the pixel.
+template<bool Clamp>
+void copySpan(Span span, const Sampler &sampler)
+{
+#if defined(__SSE2__)
+    const uint32_t *texels = sampler.texels;
+    const qsizetype line = sampler.texelsPerLine;
+    for (; span.count > 0; --span.count, ++span.pixel, span.u += span.uStep, span.v += span.vStep) {
+        int32_t u = span.u, v = span.v;
+        if constexpr (Clamp) {
+            u = std::clamp(u, 0, sampler.maxU);
+            v = std::clamp(v, 0, sampler.maxV);
+        }
+        const uint32_t *top = texels + (v >> kUvFractionBits) * line + (u >> kUvFractionBits);
+        *span.pixel =
+            bilinear(top, top + line, (u >> kWeightShift) & 0xff, (v >> kWeightShift) & 0xff);
+    }
+#else
+    for (; span.count > 0; --span.count, ++span.pixel, span.u += span.uStep, span.v += span.vStep)
+        *span.pixel = sampler.sample<Clamp>(span.u, span.v);
+#endif
+}
+
+// An edge walked down the rows from its upper end. Both triangles sharing an edge start it on
+// the same row with the same value and step it the same way, so they agree on every row.
+struct EdgeWalk
+{
+    double x;
+    double slope;
+
+    EdgeWalk(const Vertex &upper, const Vertex &lower, int firstRow)
+        : slope((lower.x - upper.x) / (lower.y - upper.y))
+    {
+        x = upper.x + (firstRow + 0.5 - upper.y) * slope;
+    }
+};
+
+struct Target
+{
+    uchar *bits;
+    qsizetype stride;
+    int width;
+    int height;
+};
+
+// Scanline fill. A pixel is drawn when its centre lies inside the triangle; a centre exactly on
+// an edge belongs to the triangle when the edge is a left or a top edge. Rows run from the
+// first centre at or below the top to the last centre above the bottom; spans from the first
+// centre at or right of the left edge to the last centre left of the right edge. Spans of
+// neighbouring triangles therefore meet without overlap or gap.
+void drawTriangle(const Target &target, const Sampler &sampler, const Vertex *a, const Vertex *b,
+                  const Vertex *c)
+{
+    if (b->y < a->y)
+        std::swap(a, b);
+    if (c->y < a->y)
+        std::swap(a, c);
+    if (c->y < b->y)
         std::swap(b, c);
-        area = -area;
-    }
-
-    // Pixels whose centres can lie inside, clipped to the target.
-    const int64_t minX = std::min({a.x, b.x, c.x});
-    const int64_t maxX = std::max({a.x, b.x, c.x});
-    const int64_t minY = std::min({a.y, b.y, c.y});
-    const int64_t maxY = std::max({a.y, b.y, c.y});
-    const int left =
-        int(std::max<int64_t>(0, (minX - kPixelCentre + kSubpixelOne - 1) >> kSubpixelBits));
-    const int right =
-        int(std::min<int64_t>(target.width() - 1, (maxX - kPixelCentre) >> kSubpixelBits));
-    const int top =
-        int(std::max<int64_t>(0, (minY - kPixelCentre + kSubpixelOne - 1) >> kSubpixelBits));
-    const int bottom =
-        int(std::min<int64_t>(target.height() - 1, (maxY - kPixelCentre) >> kSubpixelBits));
-    if (left > right || top > bottom)
+    // a is the top, c the bottom; positive when b lies right of the long edge a–c.
+    const double cross = (b->x - a->x) * (c->y - a->y) - (b->y - a->y) * (c->x - a->x);
+    if (cross == 0)
         return;
 
-    const int64_t originX = left * kSubpixelOne + kPixelCentre;
-    const int64_t originY = top * kSubpixelOne + kPixelCentre;
-    Edge e0(b, c, originX, originY);
-    Edge e1(c, a, originX, originY);
-    Edge e2(a, b, originX, originY);
+    const int firstRow = std::max(0, firstCentreAtOrAfter(a->y));
+    const int middleRow = std::clamp(firstCentreAtOrAfter(b->y), firstRow, target.height);
+    const int endRow = std::min(target.height, firstCentreAtOrAfter(c->y));
+    if (firstRow >= endRow)
+        return;
 
-    // The affine map from screen to texture, solved once per triangle.
-    const double scale = 1.0 / double(kSubpixelOne);
-    const double bx = double(b.x - a.x) * scale, by = double(b.y - a.y) * scale;
-    const double cx = double(c.x - a.x) * scale, cy = double(c.y - a.y) * scale;
-    const double inverseArea = 1.0 / (bx * cy - by * cx);
-    const double dudx = ((b.u - a.u) * cy - (c.u - a.u) * by) * inverseArea;
-    const double dudy = ((c.u - a.u) * bx - (b.u - a.u) * cx) * inverseArea;
-    const double dvdx = ((b.v - a.v) * cy - (c.v - a.v) * by) * inverseArea;
-    const double dvdy = ((c.v - a.v) * bx - (b.v - a.v) * cx) * inverseArea;
-    // Texture coordinates at the first pixel centre, shifted so that texel centres sit on whole
-    // numbers and by one for the copied frame.
-    const double ox = double(originX - a.x) * scale, oy = double(originY - a.y) * scale;
-    const double u0 = a.u + dudx * ox + dudy * oy + 0.5;
-    const double v0 = a.v + dvdx * ox + dvdy * oy + 0.5;
-    const auto uStep = int32_t(std::lrint(dudx * kUvOne));
-    const auto vStep = int32_t(std::lrint(dvdx * kUvOne));
+    // The affine map from the target to the texture, solved once per triangle.
+    const double inverse = 1.0 / cross;
+    const double bx = b->x - a->x, by = b->y - a->y, cx = c->x - a->x, cy = c->y - a->y;
+    const double dudx = ((b->u - a->u) * cy - (c->u - a->u) * by) * inverse;
+    const double dudy = ((c->u - a->u) * bx - (b->u - a->u) * cx) * inverse;
+    const double dvdx = ((b->v - a->v) * cy - (c->v - a->v) * by) * inverse;
+    const double dvdy = ((c->v - a->v) * bx - (b->v - a->v) * cx) * inverse;
+    // Texel centres sit at half texels and the copied frame shifts everything by one texel; at
+    // the centre of pixel (0, firstRow):
+    const double rowY = firstRow + 0.5;
+    int64_t uRow = roundToInt((a->u + 0.5 + dudx * (0.5 - a->x) + dudy * (rowY - a->y)) * kUvOne);
+    int64_t vRow = roundToInt((a->v + 0.5 + dvdx * (0.5 - a->x) + dvdy * (rowY - a->y)) * kUvOne);
+    const int64_t uRowStep = roundToInt(dudy * kUvOne), vRowStep = roundToInt(dvdy * kUvOne);
+    const auto uStep = int32_t(roundToInt(dudx * kUvOne));
+    const auto vStep = int32_t(roundToInt(dvdx * kUvOne));
 
-    uchar *rows = target.bits();
-    const qsizetype stride = target.bytesPerLine();
-    for (int y = top; y <= bottom; ++y) {
-        int64_t w0 = e0.value, w1 = e1.value, w2 = e2.value;
-        e0.value += e0.stepY;
-        e1.value += e1.stepY;
-        e2.value += e2.stepY;
+    // Texture points inside the texture stay inside along every span (the interpolation is
+    // convex), give or take rounding that the copied frame absorbs.
+    const auto inside = [&](const Vertex *p) {
+        return p->u >= 0 && p->v >= 0 && p->u <= sampler.width && p->v <= sampler.height;
+    };
+    const bool clamp = !(inside(a) && inside(b) && inside(c));
+    const auto fill = [&](const Span &span) {
+        if (sampler.opaque)
+            clamp ? copySpan<true>(span, sampler) : copySpan<false>(span, sampler);
+        else
+            clamp ? blendSpan<true>(span, sampler) : blendSpan<false>(span, sampler);
+    };
 
-        int x = left;
-        while (x <= right && (w0 | w1 | w2) < 0) {
-            w0 += e0.stepX;
-            w1 += e1.stepX;
-            w2 += e2.stepX;
-            ++x;
+    EdgeWalk longEdge(*a, *c, firstRow);
+    const auto fillRows = [&](int from, int to, EdgeWalk shortEdge) {
+        EdgeWalk &left = cross > 0 ? longEdge : shortEdge;
+        EdgeWalk &right = cross > 0 ? shortEdge : longEdge;
+        for (int y = from; y < to; ++y) {
+            const int start = std::max(0, firstCentreAtOrAfter(left.x));
+            const int end = std::min(target.width, firstCentreAtOrAfter(right.x));
+            left.x += left.slope;
+            right.x += right.slope;
+            if (start < end) {
+                auto *row = reinterpret_cast<uint32_t *>(target.bits + y * target.stride);
+                fill({row + start, end - start, int32_t(uRow + int64_t(start) * uStep),
+                      int32_t(vRow + int64_t(start) * vStep), uStep, vStep});
+            }
+            uRow += uRowStep;
+            vRow += vRowStep;
         }
-        if (x > right)
-            continue;
-        const int spanStart = x;
-        while (x <= right && (w0 | w1 | w2) >= 0) {
-            w0 += e0.stepX;
-            w1 += e1.stepX;
-            w2 += e2.stepX;
-            ++x;
-        }
-
-        const double rowY = y - top;
-        const double columnX = spanStart - left;
-        auto u = int32_t(std::lrint((u0 + dudy * rowY + dudx * columnX) * kUvOne));
-        auto v = int32_t(std::lrint((v0 + dvdy * rowY + dvdx * columnX) * kUvOne));
-        auto *pixel = reinterpret_cast<uint32_t *>(rows + y * stride) + spanStart;
-        for (int n = x - spanStart; n > 0; --n, ++pixel, u += uStep, v += vStep)
-            blendSourceOver(*pixel, sampler.sample(u, v));
-    }
+    };
+    if (firstRow < middleRow)
+        fillRows(firstRow, middleRow, EdgeWalk(*a, *b, firstRow));
+    if (middleRow < endRow)
+        fillRows(middleRow, endRow, EdgeWalk(*b, *c, middleRow));
 }
 
 } // namespace
@@ -207,6 +323,14 @@ RasterTexture::RasterTexture(const QImage &image)
         std::copy(from, from + _width, to + 1);
         to[_width + 1] = from[_width - 1];
     }
+    _opaque = !source.hasAlphaChannel() || [&] {
+        for (int y = 0; y < _height; ++y) {
+            const auto *line = reinterpret_cast<const uint32_t *>(source.constScanLine(y));
+            if (!std::all_of(line, line + _width, [](uint32_t p) { return p >> 24 == 255; }))
+                return false;
+        }
+        return true;
+    }();
 }
 
 void TriangleRasterizer::draw(QImage &target, const RasterTexture &texture,
@@ -217,30 +341,36 @@ void TriangleRasterizer::draw(QImage &target, const RasterTexture &texture,
         texture.height() > kMaxTextureSide)
         return;
 
-    const Sampler sampler {texture._framed.constBits(), texture._framed.bytesPerLine(),
+    const Sampler sampler {reinterpret_cast<const uint32_t *>(texture._framed.constBits()),
+                           texture._framed.bytesPerLine() / qsizetype(sizeof(uint32_t)),
                            int32_t(texture.width()) << kUvFractionBits,
-                           int32_t(texture.height()) << kUvFractionBits};
-    const auto vertexCount =
-        qsizetype(std::min(batch.positions.size(), batch.texCoords.size()) / 2);
-    const auto usable = [&](quint16 index) {
-        if (index >= vertexCount)
-            return false;
+                           int32_t(texture.height()) << kUvFractionBits,
+                           double(texture.width()),
+                           double(texture.height()),
+                           texture.isOpaque()};
+    const Target pixels {target.bits(), target.bytesPerLine(), target.width(), target.height()};
+
+    // Every vertex is snapped and checked once, however many triangles share it.
+    thread_local std::vector<Vertex> vertices;
+    const size_t vertexCount = std::min(batch.positions.size(), batch.texCoords.size()) / 2;
+    vertices.resize(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i) {
+        const double x = batch.positions[2 * i], y = batch.positions[2 * i + 1];
+        const double u = batch.texCoords[2 * i], v = batch.texCoords[2 * i + 1];
         // Written so that not-a-number fails too.
-        return std::abs(batch.positions[2 * index]) < kMaxPosition &&
-            std::abs(batch.positions[2 * index + 1]) < kMaxPosition &&
-            std::abs(batch.texCoords[2 * index]) < kMaxTexCoord &&
-            std::abs(batch.texCoords[2 * index + 1]) < kMaxTexCoord;
-    };
-    const auto vertex = [&](quint16 index) {
-        return Vertex {std::lrint(double(batch.positions[2 * index]) * kSubpixelOne),
-                       std::lrint(double(batch.positions[2 * index + 1]) * kSubpixelOne),
-                       batch.texCoords[2 * index], batch.texCoords[2 * index + 1]};
-    };
+        const bool usable = std::abs(x) < kMaxPosition && std::abs(y) < kMaxPosition &&
+            std::abs(u) < kMaxTexCoord && std::abs(v) < kMaxTexCoord;
+        vertices[i] = usable ? Vertex {double(roundToInt(x * kSubpixels)) / kSubpixels,
+                                       double(roundToInt(y * kSubpixels)) / kSubpixels, u, v, true}
+                             : Vertex {0, 0, 0, 0, false};
+    }
     for (size_t i = 0; i + 2 < batch.indices.size(); i += 3) {
         const quint16 a = batch.indices[i], b = batch.indices[i + 1], c = batch.indices[i + 2];
-        if (!usable(a) || !usable(b) || !usable(c))
+        if (a >= vertexCount || b >= vertexCount || c >= vertexCount)
             continue;
-        drawTriangle(target, sampler, vertex(a), vertex(b), vertex(c));
+        if (!vertices[a].usable || !vertices[b].usable || !vertices[c].usable)
+            continue;
+        drawTriangle(pixels, sampler, &vertices[a], &vertices[b], &vertices[c]);
     }
 }
 

@@ -17,12 +17,15 @@ public:
     int width() const { return _width; }
     int height() const { return _height; }
     bool isNull() const { return _width == 0 || _height == 0; }
+    // Every texel fully opaque, so drawn pixels simply replace what is below them.
+    bool isOpaque() const { return _opaque; }
 
 private:
     friend class TriangleRasterizer;
     QImage _framed;
     int _width = 0;
     int _height = 0;
+    bool _opaque = false;
 };
 
 // Textured triangles sharing one vertex list.

@@ -1,0 +1,119 @@
+// The globe's frame cost while it turns: one full frame at the globe screen's size, drawn by
+// GlobePainter (textured triangle batch through our rasteriser), against the same frame with the
+// mesh drawn one triangle at a time with QPainter.
+
+#include "bench/median_summary.h"
+#include "bench/per_triangle_sphere.h"
+#include "core/servers/globe_painter.h"
+#include "core/servers/world_texture.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <benchmark/benchmark.h>
+
+using namespace kelvane;
+
+namespace {
+
+// The globe area of the 440×840 window between the header and the bottom card.
+constexpr QSize kGlobeArea(440, 600);
+constexpr QRgb kPageBackground = 0xFF0A1628;
+// Auto-rotation at 0.18 rad/s and 60 frames per second.
+constexpr double kRotationPerFrame = 0.18 / 60;
+constexpr double kStartRotation = -0.4;
+constexpr double kStartTilt = -0.25;
+
+struct Scene
+{
+    GlobeTexture texture = loadWorldTexture();
+    QImage frame {kGlobeArea, QImage::Format_ARGB32_Premultiplied};
+    double rotation = kStartRotation;
+
+    GlobePainter nextPainter(bool textured)
+    {
+        rotation += kRotationPerFrame;
+        return GlobePainter(rotation, kStartTilt, availableServers(), availableServers().at(0),
+                            std::nullopt, textured ? texture : nullptr);
+    }
+};
+
+Scene &scene()
+{
+    static Scene instance;
+    return instance;
+}
+
+void paintFrame(Scene &s)
+{
+    // The screen makes a new painter for every rotation step.
+    GlobePainter painter = s.nextPainter(true);
+    s.frame.fill(kPageBackground);
+    QPainter p(&s.frame);
+    painter.paint(p, kGlobeArea);
+}
+
+// The same frame, with the mesh drawn triangle by triangle over the plain-ocean frame.
+void paintBaselineFrame(Scene &s)
+{
+    GlobePainter painter = s.nextPainter(false);
+    s.frame.fill(kPageBackground);
+    QPainter p(&s.frame);
+    painter.paint(p, kGlobeArea);
+    const GlobeLayout layout = GlobeLayout::forSize(kGlobeArea);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath disc;
+    disc.addEllipse(layout.center, layout.radius, layout.radius);
+    p.setClipPath(disc);
+    bench::drawSpherePerTriangle(p, *s.texture, layout.center, layout.radius,
+                                 GlobeView(s.rotation, kStartTilt));
+}
+
+void globeFrame(benchmark::State &state)
+{
+    Scene &s = scene();
+    for (auto _ : state) {
+        paintFrame(s);
+        benchmark::DoNotOptimize(s.frame.constBits());
+    }
+}
+
+void baselineFrame(benchmark::State &state)
+{
+    Scene &s = scene();
+    for (auto _ : state) {
+        paintBaselineFrame(s);
+        benchmark::DoNotOptimize(s.frame.constBits());
+    }
+}
+
+} // namespace
+
+BENCHMARK(globeFrame)->Name(bench::kGlobeFrameName)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineFrame)->Name(bench::kBaselineFrameName)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (!scene().texture) {
+        qCritical("The embedded world map could not be loaded");
+        return 1;
+    }
+    // Optional: KELVANE_BENCH_DUMP=DIR saves one frame of each kind to look at.
+    if (const QString dir = qEnvironmentVariable("KELVANE_BENCH_DUMP"); !dir.isEmpty()) {
+        paintFrame(scene());
+        scene().frame.save(dir + "/globe_frame.png");
+        paintBaselineFrame(scene());
+        scene().frame.save(dir + "/baseline_frame.png");
+    }
+    bench::MedianSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    benchmark::Shutdown();
+    summary.print();
+    return 0;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/servers/globe_math.h"
+
+#include <QImage>
+#include <QPoint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+namespace kelvane {
+
+// The parts of the globe that do not turn: the halo, the plain ocean disc, and the shading,
+// highlight and rim laid over the sphere. They depend only on the layout, so they are drawn
+// once per layout and pixel ratio into images, and every frame only composites them.
+class GlobeBackdrop
+{
+public:
+    // The backdrop for a layout, kept for the next frames of the same layout (per thread).
+    static std::shared_ptr<const GlobeBackdrop> forLayout(const GlobeLayout &layout,
+                                                          qreal devicePixelRatio);
+
+    GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio);
+
+    void drawHalo(QPainter &painter) const;
+    void drawOcean(QPainter &painter) const;
+    void drawShadingAndRim(QPainter &painter) const;
+
+    // The device-pixel area that the sphere layer covers (the disc with a margin for the rim).
+    QRect discArea() const { return _discArea; }
+    qreal devicePixelRatio() const { return _ratio; }
+    // Applies the disc's anti-aliased edge to a sphere layer covering discArea().
+    void clipToDisc(QImage &layer) const;
+
+    const GlobeLayout &layout() const { return _layout; }
+
+private:
+    void drawAt(QPainter &painter, const QImage &image, QPoint deviceOrigin) const;
+
+    // Per row of the disc area: pixels in [coveredStart, coveredEnd) touch the disc, and those
+    // in [insideStart, insideEnd) lie wholly inside it.
+    struct RowCoverage
+    {
+        int coveredStart = 0;
+        int insideStart = 0;
+        int insideEnd = 0;
+        int coveredEnd = 0;
+    };
+
+    GlobeLayout _layout;
+    qreal _ratio;
+    QRect _haloArea;
+    QRect _discArea;
+    QImage _halo;
+    QImage _ocean;
+    QImage _overlay;
+    QImage _discCoverage; // 8-bit alpha of the anti-aliased disc over discArea()
+    std::vector<RowCoverage> _rows;
+};
+
+} // namespace kelvane
