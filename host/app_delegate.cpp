@@ -1,0 +1,15 @@
+#include "host/app_delegate.h"
+
+#include <QApplication>
+
+namespace host {
+
+void AppDelegate::install(QApplication &app)
+{
+    QApplication::setApplicationName(QStringLiteral("kelvane"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kelvane VPN"));
+    QApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
+    app.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+}
+
+} // namespace host

@@ -1,0 +1,29 @@
+#include "engine/engine_view.h"
+#include "host/app_delegate.h"
+#include "host/command_line.h"
+#include "host/main_window.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    host::AppDelegate::install(app);
+
+    QCommandLineParser parser;
+    host::configureCommandLine(parser);
+    parser.process(app); // --help and --version answer and exit here
+    const host::CommandLineOptions options = host::commandLineOptions(parser);
+
+    host::MainWindow window;
+    window.engineView()->setInspectorPath(options.inspectorPath);
+    if (!window.startCore()) {
+        std::fprintf(stderr, "kelvane: %s\n", qPrintable(window.engineView()->errorString()));
+        return 1;
+    }
+    window.show();
+    host::scheduleSelfQuit(app);
+    return app.exec();
+}

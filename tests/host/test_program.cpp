@@ -1,0 +1,94 @@
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// Runs the real program, offscreen, with every file it writes kept in a private directory.
+class TestProgram : public QObject
+{
+    Q_OBJECT
+private:
+    static constexpr int kRunLimitMs = 30000;
+
+    struct Run
+    {
+        int exitCode = -1;
+        QByteArray out;
+        QByteArray err;
+    };
+
+    Run run(const QStringList &arguments, const QMap<QString, QString> &extraEnvironment = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KELVANE_VPN_LOG"), _dir.filePath(QStringLiteral("vpn.log")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"),
+                   _dir.filePath(QStringLiteral("documents")));
+        env.remove(QStringLiteral("KELVANE_CORE_PATH"));
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/kelvane"),
+                      arguments);
+        Run result;
+        if (!process.waitForFinished(kRunLimitMs)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        return result;
+    }
+
+    QTemporaryDir _dir;
+
+private Q_SLOTS:
+    void version()
+    {
+        const Run r = run({QStringLiteral("--version")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.startsWith("kelvane "), r.out.constData());
+        QVERIFY(!r.err.contains("core started")); // nothing was loaded
+    }
+
+    void help()
+    {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.exitCode, 0);
+        QVERIFY2(r.out.contains("--inspector <path>"), r.out.constData());
+    }
+
+    void startsCoreAndQuits_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("plain") << QStringList {};
+        QTest::newRow("with an inspector path")
+            << QStringList {QStringLiteral("--inspector"), _dir.filePath(QStringLiteral("i.sock"))};
+    }
+
+    void startsCoreAndQuits()
+    {
+        QFETCH(QStringList, arguments);
+        const Run r =
+            run(arguments, {{QStringLiteral("KELVANE_QUIT_AFTER_MS"), QStringLiteral("1000")}});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.err.contains("Kelvane core started"), r.err.constData());
+    }
+
+    void missingCoreIsAClearError()
+    {
+        const Run r =
+            run({},
+                {{QStringLiteral("KELVANE_CORE_PATH"), _dir.filePath(QStringLiteral("none.so"))},
+                 {QStringLiteral("KELVANE_QUIT_AFTER_MS"), QStringLiteral("1000")}});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("kelvane: Cannot load core from"), r.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgram)
+#include "test_program.moc"
