@@ -1,8 +1,8 @@
 #include "core/servers/globe_markers.h"
 
+#include "core/servers/globe_label.h"
 #include "core/servers/glow_sprite.h"
 
-#include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
@@ -28,8 +28,6 @@ constexpr double kFocusRingGap = 6.0;
 constexpr int kFocusRingAlpha = 153;
 constexpr double kFocusRingWidth = 1.5;
 
-constexpr double kStrongLabelSize = 12.5;
-constexpr double kLabelSize = 11.0;
 constexpr double kLabelGap = 3.0; // between dot and box
 constexpr double kLabelPaddingX = 4.0; // each side of the text
 constexpr double kLabelPaddingY = 2.4; // above and below the text
@@ -37,26 +35,6 @@ constexpr double kLabelCollisionMargin = 2.0;
 constexpr double kLabelCornerRadius = 5.0;
 constexpr int kStrongLabelBoxAlpha = 140;
 constexpr int kLabelBoxAlpha = 102;
-
-// Label text in logical pixels whatever the device's resolution, and its line box exactly one
-// font size high.
-struct LabelStyle
-{
-    QFont font;
-    double size;
-    double ascentShare; // of the line box, above the baseline
-
-    LabelStyle(bool strong, const QPaintDevice *device)
-    {
-        size = strong ? kStrongLabelSize : kLabelSize;
-        const int dpi = device ? device->logicalDpiY() : 96;
-        font.setPointSizeF(size * 72.0 / dpi);
-        font.setWeight(strong ? QFont::Bold : QFont::DemiBold);
-        const QFontMetricsF metrics(font, device);
-        const double glyphHeight = metrics.ascent() + metrics.descent();
-        ascentShare = glyphHeight > 0 ? metrics.ascent() / glyphHeight : 0.8;
-    }
-};
 
 void drawCircle(QPainter &painter, QPointF centre, double radius, const QPen &pen,
                 const QBrush &brush)
@@ -78,17 +56,17 @@ void drawGlow(QPainter &painter, const GlobeMarker &marker)
                       sprite);
 }
 
-void drawLabel(QPainter &painter, const GlobeMarker &marker, const LabelStyle &style)
+void drawLabel(QPainter &painter, const GlobeMarker &marker, const GlobeLabelText &label)
 {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, marker.strongLabel ? kStrongLabelBoxAlpha : kLabelBoxAlpha));
     painter.drawRoundedRect(marker.labelBox, kLabelCornerRadius, kLabelCornerRadius);
 
-    const double lineTop = marker.offset.y() - style.size / 2;
-    const double x = marker.offset.x() + marker.dotRadius + kLabelGap + kLabelPaddingX;
-    painter.setFont(style.font);
+    const QPointF lineTopLeft(marker.offset.x() + marker.dotRadius + kLabelGap + kLabelPaddingX,
+                              marker.offset.y() - label.height / 2);
+    painter.setFont(label.font);
     painter.setPen(Qt::white);
-    painter.drawText(QPointF(x, lineTop + style.size * style.ascentShare), marker.server.country());
+    painter.drawStaticText(lineTopLeft + QPointF(0, label.baselineTop), label.text);
 }
 
 } // namespace
@@ -132,7 +110,6 @@ std::vector<GlobeMarker> layoutGlobeMarkers(const QList<VpnServer> &servers,
 
 void drawGlobeMarkers(QPainter &painter, std::vector<GlobeMarker> &markers)
 {
-    std::optional<LabelStyle> strongStyle, ordinaryStyle;
     std::vector<QRectF> placedBoxes;
 
     for (GlobeMarker &marker : markers) {
@@ -166,12 +143,10 @@ void drawGlobeMarkers(QPainter &painter, std::vector<GlobeMarker> &markers)
             continue;
 
         marker.strongLabel = marker.emphasized;
-        std::optional<LabelStyle> &style = marker.strongLabel ? strongStyle : ordinaryStyle;
-        if (!style)
-            style.emplace(marker.strongLabel, painter.device());
-        const double w =
-            QFontMetricsF(style->font, painter.device()).horizontalAdvance(marker.server.country());
-        const double h = style->size;
+        const GlobeLabelText &label =
+            GlobeLabelText::get(marker.server.country(), marker.strongLabel, painter.device());
+        const double w = label.width;
+        const double h = label.height;
         const double left = marker.offset.x() + marker.dotRadius + kLabelGap;
         const double top = marker.offset.y() - h / 2 - kLabelPaddingY;
         const QRectF box(left, top, w + 2 * kLabelPaddingX, h + 2 * kLabelPaddingY);
@@ -186,7 +161,7 @@ void drawGlobeMarkers(QPainter &painter, std::vector<GlobeMarker> &markers)
 
         marker.labelDrawn = true;
         marker.labelBox = box;
-        drawLabel(painter, marker, *style);
+        drawLabel(painter, marker, label);
         placedBoxes.push_back(box);
     }
 }

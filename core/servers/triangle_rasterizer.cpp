@@ -83,10 +83,39 @@ struct Vertex
     bool usable;
 };
 
+#if defined(__SSE2__)
+// One pixel's 2×2 texels, weights fx and fy (0 to 255) for the right column and bottom row.
+// a·(256 − t) + b·t is worked out as a·256 + (b − a)·t: the true value fits in 16 bits, so the
+// wrapping 16-bit arithmetic gives it exactly.
+inline uint32_t bilinear(const uint32_t *top, const uint32_t *bottom, uint32_t fx, uint32_t fy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i upper =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(top)), zero);
+    const __m128i lower =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom)), zero);
+    const __m128i wy = _mm_set1_epi16(short(fy));
+    const __m128i column = _mm_srli_epi16(
+        _mm_add_epi16(_mm_slli_epi16(upper, 8), _mm_mullo_epi16(_mm_sub_epi16(lower, upper), wy)),
+        8);
+    const __m128i wx = _mm_set1_epi16(short(fx));
+    const __m128i right = _mm_srli_si128(column, 8);
+    const __m128i mixed = _mm_srli_epi16(
+        _mm_add_epi16(_mm_slli_epi16(column, 8), _mm_mullo_epi16(_mm_sub_epi16(right, column), wx)),
+        8);
+    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
+}
+#else
+inline uint32_t bilinear(const uint32_t *top, const uint32_t *bottom, uint32_t fx, uint32_t fy)
+{
+    return lerpPixel(lerpPixel(top[0], top[1], fx), lerpPixel(bottom[0], bottom[1], fx), fy);
+}
+#endif
+
 struct Sampler
 {
     const uint32_t *texels; // the framed texture
-    qsizetype texelsPerLine;
+    int32_t texelsPerLine;
     int32_t maxU; // largest framed coordinate, 16.16
     int32_t maxV;
     double width; // of the texture itself
@@ -102,108 +131,11 @@ struct Sampler
             v = std::clamp(v, 0, maxV);
         }
         const uint32_t *top =
-            texels + (v >> kUvFractionBits) * texelsPerLine + (u >> kUvFractionBits);
-        const uint32_t *bottom = top + texelsPerLine;
-        const uint32_t fx = (u >> kWeightShift) & 0xff, fy = (v >> kWeightShift) & 0xff;
-        return lerpPixel(lerpPixel(top[0], top[1], fx), lerpPixel(bottom[0], bottom[1], fx), fy);
+            texels + ((v >> kUvFractionBits) * texelsPerLine + (u >> kUvFractionBits));
+        return bilinear(top, top + texelsPerLine, (u >> kWeightShift) & 0xff,
+                        (v >> kWeightShift) & 0xff);
     }
 };
-
-struct Span
-{
-    uint32_t *pixel;
-    int count;
-    int32_t u; // 16.16, framed texture
-    int32_t v;
-    int32_t uStep;
-    int32_t vStep;
-};
-
-// Any texture, one pixel at a time, blended source-over.
-template<bool Clamp>
-void blendSpan(Span span, const Sampler &sampler)
-{
-    for (; span.count > 0; --span.count, ++span.pixel, span.u += span.uStep, span.v += span.vStep)
-        blendSourceOver(*span.pixel, sampler.sample<Clamp>(span.u, span.v));
-}
-
-#if defined(__SSE2__)
-// SSE2 has no 32-bit min and max.
-inline __m128i clampLanes(__m128i value, __m128i zero, __m128i limit)
-{
-    value = _mm_and_si128(value, _mm_cmpgt_epi32(value, zero));
-    const __m128i above = _mm_cmpgt_epi32(value, limit);
-    return _mm_or_si128(_mm_and_si128(above, limit), _mm_andnot_si128(above, value));
-}
-
-// Two pixels' 2×2 texels, eight colour channels side by side, blended with per-pixel weights
-// (each spread over its pixel's four channels).
-inline __m128i bilinearPair(__m128i upper, __m128i lower, __m128i fx, __m128i fy)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i full = _mm_set1_epi16(256);
-    // upper and lower hold [left 0, left 1, right 0, right 1].
-    const __m128i fyRest = _mm_sub_epi16(full, fy);
-    // Down the columns, then across; every channel times 256 fits in 16 bits.
-    const __m128i left =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(upper, zero), fyRest),
-                                     _mm_mullo_epi16(_mm_unpacklo_epi8(lower, zero), fy)),
-                       8);
-    const __m128i right =
-        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(upper, zero), fyRest),
-                                     _mm_mullo_epi16(_mm_unpackhi_epi8(lower, zero), fy)),
-                       8);
-    return _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, fx)), _mm_mullo_epi16(right, fx)),
-        8);
-}
-#endif
-
-#if defined(__SSE2__)
-// One pixel's 2×2 texels, weights fx and fy (0 to 255) for the right column and bottom row.
-inline uint32_t bilinear(const uint32_t *top, const uint32_t *bottom, uint32_t fx, uint32_t fy)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i upper =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(top)), zero);
-    const __m128i lower =
-        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bottom)), zero);
-    const __m128i wy = _mm_set1_epi16(short(fy));
-    // Rows first: every channel times 256 stays within 16 bits.
-    __m128i column =
-        _mm_add_epi16(_mm_slli_epi16(upper, 8), _mm_mullo_epi16(_mm_sub_epi16(lower, upper), wy));
-    column = _mm_srli_epi16(column, 8);
-    const __m128i wx = _mm_set1_epi16(short(fx));
-    const __m128i right = _mm_srli_si128(column, 8);
-    __m128i mixed =
-        _mm_add_epi16(_mm_slli_epi16(column, 8), _mm_mullo_epi16(_mm_sub_epi16(right, column), wx));
-    mixed = _mm_srli_epi16(mixed, 8);
-    return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
-}
-#endif
-
-// An opaque texture: the sample replaces the pixel.
-template<bool Clamp>
-void copySpan(Span span, const Sampler &sampler)
-{
-#if defined(__SSE2__)
-    const uint32_t *texels = sampler.texels;
-    const qsizetype line = sampler.texelsPerLine;
-    for (; span.count > 0; --span.count, ++span.pixel, span.u += span.uStep, span.v += span.vStep) {
-        int32_t u = span.u, v = span.v;
-        if constexpr (Clamp) {
-            u = std::clamp(u, 0, sampler.maxU);
-            v = std::clamp(v, 0, sampler.maxV);
-        }
-        const uint32_t *top = texels + (v >> kUvFractionBits) * line + (u >> kUvFractionBits);
-        *span.pixel =
-            bilinear(top, top + line, (u >> kWeightShift) & 0xff, (v >> kWeightShift) & 0xff);
-    }
-#else
-    for (; span.count > 0; --span.count, ++span.pixel, span.u += span.uStep, span.v += span.vStep)
-        *span.pixel = sampler.sample<Clamp>(span.u, span.v);
-#endif
-}
 
 // An edge walked down the rows from its upper end. Both triangles sharing an edge start it on
 // the same row with the same value and step it the same way, so they agree on every row.
@@ -226,6 +158,46 @@ struct Target
     int width;
     int height;
 };
+
+// Where a triangle's rows stand: texture points at pixel (0, row) and their steps, and the
+// long edge (top to bottom) with the short edge on the other side.
+struct RowWalk
+{
+    int64_t u; // 16.16
+    int64_t v;
+    int64_t uPerRow;
+    int64_t vPerRow;
+    int32_t uPerPixel;
+    int32_t vPerPixel;
+    EdgeWalk longEdge;
+    EdgeWalk shortEdge;
+    bool longEdgeOnTheLeft;
+};
+
+// Rows [from, to): opaque textures replace pixels, others blend source-over.
+template<bool Opaque, bool Clamp>
+void fillRows(const Target &target, const Sampler &sampler, RowWalk &walk, int from, int to)
+{
+    EdgeWalk &left = walk.longEdgeOnTheLeft ? walk.longEdge : walk.shortEdge;
+    EdgeWalk &right = walk.longEdgeOnTheLeft ? walk.shortEdge : walk.longEdge;
+    for (int y = from; y < to; ++y) {
+        const int start = std::max(0, firstCentreAtOrAfter(left.x));
+        const int end = std::min(target.width, firstCentreAtOrAfter(right.x));
+        left.x += left.slope;
+        right.x += right.slope;
+        auto u = int32_t(walk.u + int64_t(start) * walk.uPerPixel);
+        auto v = int32_t(walk.v + int64_t(start) * walk.vPerPixel);
+        walk.u += walk.uPerRow;
+        walk.v += walk.vPerRow;
+        auto *pixel = reinterpret_cast<uint32_t *>(target.bits + y * target.stride) + start;
+        for (int n = end - start; n > 0; --n, ++pixel, u += walk.uPerPixel, v += walk.vPerPixel) {
+            if constexpr (Opaque)
+                *pixel = sampler.sample<Clamp>(u, v);
+            else
+                blendSourceOver(*pixel, sampler.sample<Clamp>(u, v));
+        }
+    }
+}
 
 // Scanline fill. A pixel is drawn when its centre lies inside the triangle; a centre exactly on
 // an edge belongs to the triangle when the edge is a left or a top edge. Rows run from the
@@ -274,35 +246,21 @@ void drawTriangle(const Target &target, const Sampler &sampler, const Vertex *a,
         return p->u >= 0 && p->v >= 0 && p->u <= sampler.width && p->v <= sampler.height;
     };
     const bool clamp = !(inside(a) && inside(b) && inside(c));
-    const auto fill = [&](const Span &span) {
-        if (sampler.opaque)
-            clamp ? copySpan<true>(span, sampler) : copySpan<false>(span, sampler);
-        else
-            clamp ? blendSpan<true>(span, sampler) : blendSpan<false>(span, sampler);
-    };
 
-    EdgeWalk longEdge(*a, *c, firstRow);
-    const auto fillRows = [&](int from, int to, EdgeWalk shortEdge) {
-        EdgeWalk &left = cross > 0 ? longEdge : shortEdge;
-        EdgeWalk &right = cross > 0 ? shortEdge : longEdge;
-        for (int y = from; y < to; ++y) {
-            const int start = std::max(0, firstCentreAtOrAfter(left.x));
-            const int end = std::min(target.width, firstCentreAtOrAfter(right.x));
-            left.x += left.slope;
-            right.x += right.slope;
-            if (start < end) {
-                auto *row = reinterpret_cast<uint32_t *>(target.bits + y * target.stride);
-                fill({row + start, end - start, int32_t(uRow + int64_t(start) * uStep),
-                      int32_t(vRow + int64_t(start) * vStep), uStep, vStep});
-            }
-            uRow += uRowStep;
-            vRow += vRowStep;
-        }
-    };
-    if (firstRow < middleRow)
-        fillRows(firstRow, middleRow, EdgeWalk(*a, *b, firstRow));
-    if (middleRow < endRow)
-        fillRows(middleRow, endRow, EdgeWalk(*b, *c, middleRow));
+    RowWalk walk {uRow,
+                  vRow,
+                  uRowStep,
+                  vRowStep,
+                  uStep,
+                  vStep,
+                  EdgeWalk(*a, *c, firstRow),
+                  EdgeWalk(*a, *b, firstRow),
+                  cross > 0};
+    const auto fill = sampler.opaque ? (clamp ? fillRows<true, true> : fillRows<true, false>)
+                                     : (clamp ? fillRows<false, true> : fillRows<false, false>);
+    fill(target, sampler, walk, firstRow, middleRow);
+    walk.shortEdge = EdgeWalk(*b, *c, middleRow);
+    fill(target, sampler, walk, middleRow, endRow);
 }
 
 } // namespace
@@ -342,7 +300,7 @@ void TriangleRasterizer::draw(QImage &target, const RasterTexture &texture,
         return;
 
     const Sampler sampler {reinterpret_cast<const uint32_t *>(texture._framed.constBits()),
-                           texture._framed.bytesPerLine() / qsizetype(sizeof(uint32_t)),
+                           int32_t(texture._framed.bytesPerLine() / qsizetype(sizeof(uint32_t))),
                            int32_t(texture.width()) << kUvFractionBits,
                            int32_t(texture.height()) << kUvFractionBits,
                            double(texture.width()),
