@@ -1,6 +1,9 @@
 #include "core/servers/globe_label.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPaintDevice>
 #include <map>
 #include <tuple>
@@ -43,15 +46,29 @@ GlobeLabelText layOut(const QString &text, bool strong, const QPaintDevice *devi
 const GlobeLabelText &GlobeLabelText::get(const QString &text, bool strong,
                                           const QPaintDevice *device)
 {
-    thread_local std::map<Key, GlobeLabelText> cache;
+    // Fonts must not outlive the application object: the cache empties when it goes away.
+    static QMutex mutex;
+    static std::map<Key, GlobeLabelText> cache;
+    static const bool cleanUpRegistered = [] {
+        qAddPostRoutine([] {
+            QMutexLocker lock(&mutex);
+            cache.clear();
+        });
+        return true;
+    }();
+    Q_UNUSED(cleanUpRegistered);
+
     const int dpi = device ? device->logicalDpiY() : kDefaultDpi;
     Key key {text, strong, dpi};
+    QMutexLocker lock(&mutex);
     auto found = cache.find(key);
     if (found == cache.end()) {
         if (cache.size() >= kMaxCachedLabels)
             cache.clear();
         found = cache.emplace(std::move(key), layOut(text, strong, device, dpi)).first;
     }
+    // Entries stay put until the cache is cleared, which happens only in this function (under
+    // the same lock, on a later call) or when the application ends.
     return found->second;
 }
 

@@ -19,7 +19,8 @@ struct GlobeLabelText
     double height = 0; // the line box: the font size
     double baselineTop = 0; // from the top of the line box to the top of the laid-out text
 
-    // Laid out for `device`'s resolution; kept per thread for later frames.
+    // Laid out for `device`'s resolution and kept for later frames; the reference is valid
+    // until the next call.
     static const GlobeLabelText &get(const QString &text, bool strong, const QPaintDevice *device);
 };
 

@@ -5,6 +5,7 @@
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <cmath>
 
 namespace kelvane {
 
@@ -24,6 +25,9 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
 {
     const GlobeLayout layout = GlobeLayout::forSize(size);
     _lastFrame = GlobeFrame {layout, false, 0, {}};
+    // Nothing sensible to draw: no room, or angles that are not numbers.
+    if (!(layout.radius > 0) || !std::isfinite(_rotation) || !std::isfinite(_tilt))
+        return;
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const std::shared_ptr<const GlobeBackdrop> backdrop = GlobeBackdrop::forLayout(layout, ratio);
 

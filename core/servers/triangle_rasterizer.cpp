@@ -20,9 +20,11 @@ constexpr double kSubpixels = 256.0;
 constexpr int kUvFractionBits = 16;
 constexpr double kUvOne = double(1 << kUvFractionBits);
 constexpr int kWeightShift = kUvFractionBits - 8;
+// Edges step down the rows in 16.16 fixed point.
+constexpr int kEdgeFractionBits = 16;
+constexpr int64_t kEdgeOne = int64_t(1) << kEdgeFractionBits;
 // Bounds that keep every fixed-point value of the inner loops in range; triangles beyond them
-// (or with non-finite coordinates) are skipped. The framed texture's side must also fit the
-// signed 16-bit lanes used to address it.
+// (or with non-finite coordinates) are skipped.
 constexpr double kMaxPosition = 1 << 20;
 constexpr double kMaxTexCoord = 1 << 14;
 constexpr int kMaxTextureSide = 1 << 14;
@@ -118,18 +120,13 @@ struct Sampler
     int32_t texelsPerLine;
     int32_t maxU; // largest framed coordinate, 16.16
     int32_t maxV;
-    double width; // of the texture itself
-    double height;
     bool opaque;
 
-    // Clamping is needed only for triangles whose texture points leave the texture.
-    template<bool Clamp>
+    // u and v within [0, maxU] and [0, maxV].
+    bool holds(int64_t u, int64_t v) const { return u >= 0 && v >= 0 && u <= maxU && v <= maxV; }
+
     uint32_t sample(int32_t u, int32_t v) const
     {
-        if constexpr (Clamp) {
-            u = std::clamp(u, 0, maxU);
-            v = std::clamp(v, 0, maxV);
-        }
         const uint32_t *top =
             texels + ((v >> kUvFractionBits) * texelsPerLine + (u >> kUvFractionBits));
         return bilinear(top, top + texelsPerLine, (u >> kWeightShift) & 0xff,
@@ -137,18 +134,51 @@ struct Sampler
     }
 };
 
-// An edge walked down the rows from its upper end. Both triangles sharing an edge start it on
-// the same row with the same value and step it the same way, so they agree on every row.
+// A span whose texture points all lie within the framed texture.
+template<bool Opaque>
+void fillSpan(uint32_t *pixel, int count, const Sampler &sampler, int32_t u, int32_t v,
+              int32_t uStep, int32_t vStep)
+{
+    for (; count > 0; --count, ++pixel, u += uStep, v += vStep) {
+        if constexpr (Opaque)
+            *pixel = sampler.sample(u, v);
+        else
+            blendSourceOver(*pixel, sampler.sample(u, v));
+    }
+}
+
+// A span that leaves the texture somewhere: points are clamped to its edges.
+template<bool Opaque>
+void fillClampedSpan(uint32_t *pixel, int count, const Sampler &sampler, int64_t u, int64_t v,
+                     int64_t uStep, int64_t vStep)
+{
+    for (; count > 0; --count, ++pixel, u += uStep, v += vStep) {
+        const auto cu = int32_t(std::clamp<int64_t>(u, 0, sampler.maxU));
+        const auto cv = int32_t(std::clamp<int64_t>(v, 0, sampler.maxV));
+        if constexpr (Opaque)
+            *pixel = sampler.sample(cu, cv);
+        else
+            blendSourceOver(*pixel, sampler.sample(cu, cv));
+    }
+}
+
+// An edge walked down the rows from its upper end, in 16.16 fixed point. Both triangles sharing
+// an edge start it on the same row with the same value and step it the same way, so they agree
+// on every row. The value is kept half a pixel to the left, so that the first pixel whose
+// centre lies at or right of the edge is simply the value rounded up.
 struct EdgeWalk
 {
-    double x;
-    double slope;
+    int64_t x;
+    int64_t slope;
 
     EdgeWalk(const Vertex &upper, const Vertex &lower, int firstRow)
-        : slope((lower.x - upper.x) / (lower.y - upper.y))
     {
-        x = upper.x + (firstRow + 0.5 - upper.y) * slope;
+        const double perRow = (lower.x - upper.x) / (lower.y - upper.y);
+        x = roundToInt((upper.x + (firstRow + 0.5 - upper.y) * perRow - 0.5) * kEdgeOne);
+        slope = roundToInt(perRow * kEdgeOne);
     }
+
+    int firstPixel() const { return int((x + kEdgeOne - 1) >> kEdgeFractionBits); }
 };
 
 struct Target
@@ -167,35 +197,45 @@ struct RowWalk
     int64_t v;
     int64_t uPerRow;
     int64_t vPerRow;
-    int32_t uPerPixel;
-    int32_t vPerPixel;
+    int64_t uPerPixel;
+    int64_t vPerPixel;
     EdgeWalk longEdge;
     EdgeWalk shortEdge;
     bool longEdgeOnTheLeft;
 };
 
-// Rows [from, to): opaque textures replace pixels, others blend source-over.
-template<bool Opaque, bool Clamp>
+// Rows [from, to): opaque textures replace pixels, others blend source-over. Unless the whole
+// triangle is known to sample within the texture, each span is checked: texture points move in
+// a straight line along a span, so when both ends lie within the framed texture every point
+// between does.
+template<bool Opaque, bool CheckSpans>
 void fillRows(const Target &target, const Sampler &sampler, RowWalk &walk, int from, int to)
 {
     EdgeWalk &left = walk.longEdgeOnTheLeft ? walk.longEdge : walk.shortEdge;
     EdgeWalk &right = walk.longEdgeOnTheLeft ? walk.shortEdge : walk.longEdge;
     for (int y = from; y < to; ++y) {
-        const int start = std::max(0, firstCentreAtOrAfter(left.x));
-        const int end = std::min(target.width, firstCentreAtOrAfter(right.x));
+        const int start = std::max(0, left.firstPixel());
+        const int end = std::min(target.width, right.firstPixel());
         left.x += left.slope;
         right.x += right.slope;
-        auto u = int32_t(walk.u + int64_t(start) * walk.uPerPixel);
-        auto v = int32_t(walk.v + int64_t(start) * walk.vPerPixel);
+        const int64_t u = walk.u + int64_t(start) * walk.uPerPixel;
+        const int64_t v = walk.v + int64_t(start) * walk.vPerPixel;
         walk.u += walk.uPerRow;
         walk.v += walk.vPerRow;
+        if (start >= end)
+            continue;
         auto *pixel = reinterpret_cast<uint32_t *>(target.bits + y * target.stride) + start;
-        for (int n = end - start; n > 0; --n, ++pixel, u += walk.uPerPixel, v += walk.vPerPixel) {
-            if constexpr (Opaque)
-                *pixel = sampler.sample<Clamp>(u, v);
-            else
-                blendSourceOver(*pixel, sampler.sample<Clamp>(u, v));
+        if constexpr (CheckSpans) {
+            const int64_t last = end - start - 1;
+            if (!sampler.holds(u, v) ||
+                !sampler.holds(u + last * walk.uPerPixel, v + last * walk.vPerPixel)) {
+                fillClampedSpan<Opaque>(pixel, end - start, sampler, u, v, walk.uPerPixel,
+                                        walk.vPerPixel);
+                continue;
+            }
         }
+        fillSpan<Opaque>(pixel, end - start, sampler, int32_t(u), int32_t(v),
+                         int32_t(walk.uPerPixel), int32_t(walk.vPerPixel));
     }
 }
 
@@ -237,15 +277,7 @@ void drawTriangle(const Target &target, const Sampler &sampler, const Vertex *a,
     int64_t uRow = roundToInt((a->u + 0.5 + dudx * (0.5 - a->x) + dudy * (rowY - a->y)) * kUvOne);
     int64_t vRow = roundToInt((a->v + 0.5 + dvdx * (0.5 - a->x) + dvdy * (rowY - a->y)) * kUvOne);
     const int64_t uRowStep = roundToInt(dudy * kUvOne), vRowStep = roundToInt(dvdy * kUvOne);
-    const auto uStep = int32_t(roundToInt(dudx * kUvOne));
-    const auto vStep = int32_t(roundToInt(dvdx * kUvOne));
-
-    // Texture points inside the texture stay inside along every span (the interpolation is
-    // convex), give or take rounding that the copied frame absorbs.
-    const auto inside = [&](const Vertex *p) {
-        return p->u >= 0 && p->v >= 0 && p->u <= sampler.width && p->v <= sampler.height;
-    };
-    const bool clamp = !(inside(a) && inside(b) && inside(c));
+    const int64_t uStep = roundToInt(dudx * kUvOne), vStep = roundToInt(dvdx * kUvOne);
 
     RowWalk walk {uRow,
                   vRow,
@@ -256,8 +288,23 @@ void drawTriangle(const Target &target, const Sampler &sampler, const Vertex *a,
                   EdgeWalk(*a, *c, firstRow),
                   EdgeWalk(*a, *b, firstRow),
                   cross > 0};
-    const auto fill = sampler.opaque ? (clamp ? fillRows<true, true> : fillRows<true, false>)
-                                     : (clamp ? fillRows<false, true> : fillRows<false, false>);
+    // Texture points are a linear function of the pixel, so their extremes over the triangle
+    // lie at the corners of the pixels' bounding box. Thin triangles can reach a little beyond
+    // their texture points at pixel centres, and texture points may lie outside anyway.
+    const int left = std::max(0, firstCentreAtOrAfter(std::min({a->x, b->x, c->x})));
+    const int right =
+        std::min(target.width - 1, firstCentreAtOrAfter(std::max({a->x, b->x, c->x})));
+    const int64_t rows = endRow - 1 - firstRow;
+    bool sampledWithin = true;
+    for (const int64_t x : {left, right}) {
+        for (const int64_t row : {int64_t(0), rows}) {
+            sampledWithin = sampledWithin &&
+                sampler.holds(uRow + row * uRowStep + x * uStep, vRow + row * vRowStep + x * vStep);
+        }
+    }
+    const auto fill = sampler.opaque
+        ? (sampledWithin ? fillRows<true, false> : fillRows<true, true>)
+        : (sampledWithin ? fillRows<false, false> : fillRows<false, true>);
     fill(target, sampler, walk, firstRow, middleRow);
     walk.shortEdge = EdgeWalk(*b, *c, middleRow);
     fill(target, sampler, walk, middleRow, endRow);
@@ -302,10 +349,7 @@ void TriangleRasterizer::draw(QImage &target, const RasterTexture &texture,
     const Sampler sampler {reinterpret_cast<const uint32_t *>(texture._framed.constBits()),
                            int32_t(texture._framed.bytesPerLine() / qsizetype(sizeof(uint32_t))),
                            int32_t(texture.width()) << kUvFractionBits,
-                           int32_t(texture.height()) << kUvFractionBits,
-                           double(texture.width()),
-                           double(texture.height()),
-                           texture.isOpaque()};
+                           int32_t(texture.height()) << kUvFractionBits, texture.isOpaque()};
     const Target pixels {target.bits(), target.bytesPerLine(), target.width(), target.height()};
 
     // Every vertex is snapped and checked once, however many triangles share it.

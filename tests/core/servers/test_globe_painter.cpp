@@ -19,9 +19,11 @@ VpnServer server(const QString &id, double latitude, double longitude)
     return VpnServer(id, QStringLiteral("Country ") + id, "City", "", 10, latitude, longitude);
 }
 
-QImage render(GlobePainter &painter, Qt::GlobalColor background = Qt::black)
+// Paints at the globe's logical size; the image has `ratio` device pixels per logical pixel.
+QImage render(GlobePainter &painter, Qt::GlobalColor background = Qt::black, qreal ratio = 1)
 {
-    QImage image(kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image((kSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(background);
     QPainter p(&image);
     painter.paint(p, kSize);
@@ -303,24 +305,59 @@ private slots:
     void textureShowsAtTheCentre_data()
     {
         QTest::addColumn<double>("rotation");
+        QTest::addColumn<qreal>("ratio");
         QTest::addColumn<QRgb>("expected");
         // The centre of the disc shows longitude -rotation: west on the left of the map.
-        QTest::newRow("western hemisphere") << 1.5 << QRgb(0xFF00C000);
-        QTest::newRow("eastern hemisphere") << -1.5 << QRgb(0xFFC00000);
+        QTest::newRow("western hemisphere") << 1.5 << qreal(1) << QRgb(0xFF00C000);
+        QTest::newRow("eastern hemisphere") << -1.5 << qreal(1) << QRgb(0xFFC00000);
+        QTest::newRow("eastern hemisphere, 2x pixels") << -1.5 << qreal(2) << QRgb(0xFFC00000);
     }
 
     void textureShowsAtTheCentre()
     {
         QFETCH(double, rotation);
+        QFETCH(qreal, ratio);
         QFETCH(QRgb, expected);
         GlobePainter painter(rotation, 0, {}, availableServers().at(0), std::nullopt,
                              halvesTexture(0xFF00C000, 0xFFC00000));
-        const QImage image = render(painter);
+        const QImage image = render(painter, Qt::black, ratio);
         QVERIFY(painter.lastFrame().textured);
         QVERIFY(painter.lastFrame().sphereTriangles > 0);
         QVERIFY(painter.lastFrame().sphereTriangles < 9216);
-        const QRgb centre = image.pixel(kCenter.toPoint());
+        const QRgb centre = image.pixel((kCenter * ratio).toPoint());
         QVERIFY2(near(centre, expected, 12), qPrintable(describe(centre)));
+        // Just inside the rim the map still shows; just outside, only the faint halo.
+        const QPoint insideRim = (kCenter * ratio + QPointF(0, (kRadius - 3) * ratio)).toPoint();
+        const QPoint outsideRim = (kCenter * ratio + QPointF(0, (kRadius + 3) * ratio)).toPoint();
+        QVERIFY2(near(image.pixel(insideRim), expected, 60),
+                 qPrintable(describe(image.pixel(insideRim))));
+        QVERIFY2(qRed(image.pixel(outsideRim)) < 20, qPrintable(describe(image.pixel(outsideRim))));
+    }
+
+    void degenerateInputsDrawNothing_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<double>("rotation");
+        QTest::newRow("empty area") << QSizeF(0, 0) << 0.0;
+        QTest::newRow("not-a-number rotation") << kSize << std::nan("");
+    }
+
+    void degenerateInputsDrawNothing()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(double, rotation);
+        GlobePainter painter(rotation, 0, availableServers(), availableServers().at(0),
+                             std::nullopt, halvesTexture(0xFF00C000, 0xFFC00000));
+        QImage image(kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter p(&image);
+        painter.paint(p, size);
+        p.end();
+        QCOMPARE(painter.lastFrame().sphereTriangles, 0);
+        QVERIFY(painter.lastFrame().markers.empty());
+        QImage untouched(kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
+        untouched.fill(Qt::black);
+        QCOMPARE(image, untouched);
     }
 
     // The textured disc has no holes, also across the map's seam and near the rim.
