@@ -48,8 +48,12 @@ void logVpn(const QString &message)
     // The message is an argument, never the format: it may hold '%' from outside.
     ::syslog(LOG_NOTICE, "[KelvaneVPN] %s", utf8.constData());
 
+    // One message, one line: server and user names come from outside and must not be able to
+    // start a line of their own.
+    QByteArray oneLine = utf8;
+    oneLine.replace('\r', "\\r").replace('\n', "\\n");
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
-    const QByteArray line = '[' + stamp.toUtf8() + "] " + utf8 + '\n';
+    const QByteArray line = '[' + stamp.toUtf8() + "] " + oneLine + '\n';
     appendLine(vpnLogPath(), line);
 }
 

@@ -37,6 +37,8 @@ SimulatedVpnManager::SimulatedVpnManager(Keychain &keychain, SimVpnScenario scen
 
 SimulatedVpnManager::~SimulatedVpnManager()
 {
+    // Drop queued and delayed completions while the manager is still whole: destroying one may
+    // destroy its caller, which unregisters its status observer here.
     _queue.shutdown();
     std::map<quint64, std::function<void()>> dropped;
     {

@@ -75,6 +75,17 @@ private Q_SLOTS:
             QVERIFY2(kLinePattern.match(QString::fromUtf8(line)).hasMatch(), line.constData());
     }
 
+    void aMessageStaysOnOneLine()
+    {
+        VpnLogFile log;
+        host::logVpn(
+            QStringLiteral("connectIkev2 start: server=a user=x\n[2000-01-01T00:00:00Z] forged\r"));
+        const QByteArray content = log.content();
+        QCOMPARE(content.count('\n'), 1);
+        QVERIFY(!content.contains('\r'));
+        QVERIFY(content.endsWith("user=x\\n[2000-01-01T00:00:00Z] forged\\r\n"));
+    }
+
     void aPlantedSymbolicLinkIsNotFollowed()
     {
         VpnLogFile log;
