@@ -80,10 +80,24 @@ class TestTriangleRasterizer : public QObject
     Q_OBJECT
 
 private slots:
-    // A 4×4 quad showing a 2×2 texture: every pixel is the bilinear blend of the texels around
-    // its centre's texture point, with the edges clamped.
+    // A square quad showing a 2×2 texture: every pixel is the bilinear blend of the texels
+    // around its centre's texture point, with the edges clamped (also for texture points beyond
+    // the texture).
+    void bilinearQuad_data()
+    {
+        QTest::addColumn<int>("side"); // of the quad, in target pixels
+        QTest::addColumn<double>("texFrom"); // texture points at the quad's corners
+        QTest::addColumn<double>("texTo");
+        QTest::newRow("texture fits the quad") << 4 << 0.0 << 2.0;
+        QTest::newRow("texture points beyond the texture") << 6 << -2.0 << 4.0;
+        QTest::newRow("magnified") << 8 << 0.0 << 2.0;
+    }
+
     void bilinearQuad()
     {
+        QFETCH(int, side);
+        QFETCH(double, texFrom);
+        QFETCH(double, texTo);
         QImage texture(2, 2, QImage::Format_ARGB32_Premultiplied);
         const QRgb texels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFFFFFFFF}};
         for (int y = 0; y < 2; ++y)
@@ -91,17 +105,19 @@ private slots:
                 texture.setPixel(x, y, texels[y][x]);
 
         Mesh mesh;
-        mesh.positions = {0, 0, 4, 0, 4, 4, 0, 4};
-        mesh.texCoords = {0, 0, 2, 0, 2, 2, 0, 2};
+        const auto s = float(side), from = float(texFrom), to = float(texTo);
+        mesh.positions = {0, 0, s, 0, s, s, 0, s};
+        mesh.texCoords = {from, from, to, from, to, to, from, to};
         mesh.indices = {0, 1, 2, 0, 2, 3};
-        QImage target = transparentTarget(4);
+        QImage target = transparentTarget(side);
         mesh.draw(target, texture);
 
-        for (int py = 0; py < 4; ++py) {
-            for (int px = 0; px < 4; ++px) {
-                // Texel centres sit at half pixels; outside them the edge texel repeats.
-                const double sx = std::clamp((px + 0.5) / 2 - 0.5, 0.0, 1.0);
-                const double sy = std::clamp((py + 0.5) / 2 - 0.5, 0.0, 1.0);
+        const double scale = (texTo - texFrom) / side;
+        for (int py = 0; py < side; ++py) {
+            for (int px = 0; px < side; ++px) {
+                // Texel centres sit at half texels; outside them the edge texel repeats.
+                const double sx = std::clamp(texFrom + (px + 0.5) * scale - 0.5, 0.0, 1.0);
+                const double sy = std::clamp(texFrom + (py + 0.5) * scale - 0.5, 0.0, 1.0);
                 const auto channel = [&](int (*get)(QRgb)) {
                     const double top = get(texels[0][0]) * (1 - sx) + get(texels[0][1]) * sx;
                     const double bottom = get(texels[1][0]) * (1 - sx) + get(texels[1][1]) * sx;
@@ -117,7 +133,26 @@ private slots:
         }
         // The corners show their own texel unmixed.
         QCOMPARE(target.pixel(0, 0), texels[0][0]);
-        QCOMPARE(target.pixel(3, 3), texels[1][1]);
+        QCOMPARE(target.pixel(side - 1, side - 1), texels[1][1]);
+    }
+
+    // A sliver far thinner than a pixel stretched over the whole texture samples only texels of
+    // the texture (clamped), however far its texture points run at the pixel centres it covers.
+    void extremeSliverStaysInsideTheTexture()
+    {
+        Mesh mesh;
+        mesh.positions = {0.0f, 0.49f, 16.0f, 0.5f, 0.0f, 0.51f};
+        mesh.texCoords = {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+        mesh.indices = {0, 1, 2};
+        QImage target = transparentTarget(16);
+        mesh.draw(target, uniformTexture(0xFF00FF00));
+        int drawn = 0;
+        for (int x = 0; x < 16; ++x) {
+            const QRgb pixel = target.pixel(x, 0);
+            QVERIFY(pixel == 0 || pixel == 0xFF00FF00);
+            drawn += pixel != 0;
+        }
+        QVERIFY(drawn > 0);
     }
 
     // Triangles sharing edges cover every pixel exactly once: a half-transparent colour drawn
