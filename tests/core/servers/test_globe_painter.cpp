@@ -1,53 +1,13 @@
-#include "core/servers/globe_painter.h"
+#include "tests/core/servers/globe_fixtures.h"
 
-#include <QGuiApplication>
-#include <QPainter>
 #include <QTest>
 #include <cmath>
 #include <numbers>
 
 using namespace kelvane;
+using namespace globetest;
 
 namespace {
-
-const QSizeF kSize(440, 600);
-const QPointF kCenter(220, 300);
-constexpr double kRadius = 0.82 * 220;
-
-VpnServer server(const QString &id, double latitude, double longitude)
-{
-    return VpnServer(id, QStringLiteral("Country ") + id, "City", "", 10, latitude, longitude);
-}
-
-// Paints at the globe's logical size; the image has `ratio` device pixels per logical pixel.
-QImage render(GlobePainter &painter, Qt::GlobalColor background = Qt::black, qreal ratio = 1)
-{
-    QImage image((kSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(background);
-    QPainter p(&image);
-    painter.paint(p, kSize);
-    return image;
-}
-
-const GlobeMarker &markerFor(const GlobePainter &painter, const QString &id)
-{
-    for (const GlobeMarker &marker : painter.lastFrame().markers) {
-        if (marker.server.id() == id)
-            return marker;
-    }
-    qFatal("no marker for %s", qPrintable(id));
-}
-
-int indexOf(const GlobePainter &painter, const QString &id)
-{
-    const auto &markers = painter.lastFrame().markers;
-    for (size_t i = 0; i < markers.size(); ++i) {
-        if (markers[i].server.id() == id)
-            return int(i);
-    }
-    return -1;
-}
 
 GlobeTexture halvesTexture(QRgb west, QRgb east)
 {
@@ -77,139 +37,6 @@ class TestGlobePainter : public QObject
     Q_OBJECT
 
 private slots:
-    void farSideMarkerIsASmallFaintDot()
-    {
-        const VpnServer selected = server("front", 0, 0);
-        GlobePainter painter(0, 0, {server("far", 10, 180), selected}, selected, std::nullopt,
-                             nullptr);
-        render(painter);
-        const GlobeMarker &far = markerFor(painter, "far");
-        QVERIFY(far.back);
-        QCOMPARE(far.dotRadius, 3.0);
-        QCOMPARE(far.dotAlpha, 46);
-        QCOMPARE(far.colour, QColor(0xFF, 0x52, 0x52));
-        QVERIFY(!far.glow);
-        QVERIFY(!far.ring);
-        QVERIFY(!far.labelDrawn);
-        QVERIFY(far.labelBox.isNull());
-    }
-
-    void markerStyles_data()
-    {
-        QTest::addColumn<bool>("isSelected");
-        QTest::addColumn<bool>("isFocused");
-        QTest::addColumn<double>("radius");
-        QTest::addColumn<QColor>("colour");
-        QTest::addColumn<bool>("focusRing");
-        QTest::addColumn<bool>("strongLabel");
-        const QColor red(0xFF, 0x52, 0x52), blue(0x3B, 0x82, 0xF6);
-        QTest::newRow("ordinary") << false << false << 5.0 << red << false << false;
-        QTest::newRow("selected") << true << false << 7.0 << blue << false << true;
-        QTest::newRow("focused") << false << true << 7.0 << red << true << true;
-        QTest::newRow("selected and focused") << true << true << 7.0 << blue << true << true;
-    }
-
-    void markerStyles()
-    {
-        QFETCH(bool, isSelected);
-        QFETCH(bool, isFocused);
-        const VpnServer marker = server("m", 20, 10);
-        const VpnServer other = server("other", -40, -60);
-        GlobePainter painter(0, 0, {marker, other}, isSelected ? marker : other,
-                             isFocused ? std::optional(marker) : std::nullopt, nullptr);
-        render(painter);
-        const GlobeMarker &drawn = markerFor(painter, "m");
-        QVERIFY(!drawn.back);
-        QTEST(drawn.dotRadius, "radius");
-        QTEST(drawn.colour, "colour");
-        QCOMPARE(drawn.dotAlpha, 255);
-        QVERIFY(drawn.glow);
-        QVERIFY(drawn.ring);
-        QTEST(drawn.focusRing, "focusRing");
-        QTEST(drawn.strongLabel, "strongLabel");
-        QVERIFY(drawn.labelDrawn);
-        // The box starts 3 px right of the dot and is centred on the marker's height.
-        QCOMPARE(drawn.labelBox.left(), drawn.offset.x() + drawn.dotRadius + 3);
-        QVERIFY(std::abs(drawn.labelBox.center().y() - drawn.offset.y()) < 1e-9);
-        QCOMPARE(drawn.labelBox.height(), (drawn.strongLabel ? 12.5 : 11.0) + 4.8);
-    }
-
-    // The selected marker lies farther back than the ordinary one next to it, yet comes last
-    // and keeps its label although the labels overlap.
-    void selectedMarkerIsDrawnLastWithItsLabel()
-    {
-        const VpnServer selected = server("selected", 0, -4);
-        GlobePainter painter(0, 0, {selected, server("near", 0, 0), server("far", 0, 100)},
-                             selected, std::nullopt, nullptr);
-        render(painter);
-        QCOMPARE(indexOf(painter, "selected"), 2);
-        QCOMPARE(indexOf(painter, "far"), 0);
-        const GlobeMarker &near = markerFor(painter, "near");
-        const GlobeMarker &chosen = markerFor(painter, "selected");
-        QVERIFY(chosen.z < near.z);
-        QVERIFY(near.labelDrawn);
-        QVERIFY(chosen.labelDrawn);
-        QVERIFY(chosen.labelBox.intersects(near.labelBox));
-    }
-
-    void focusedMarkerComesAfterOrdinaryOnes()
-    {
-        const VpnServer focused = server("focused", 0, -30);
-        const VpnServer selected = server("elsewhere", 0, 170);
-        GlobePainter painter(0, 0, {focused, server("a", 0, 0), selected, server("b", 0, 30)},
-                             selected, focused, nullptr);
-        render(painter);
-        QCOMPARE(indexOf(painter, "focused"), 3);
-        QCOMPARE(indexOf(painter, "elsewhere"), 2); // selected: emphasized though behind
-    }
-
-    // Ordinary markers go farthest first, and the first placed label wins.
-    void overlappingLabelsKeepTheFartherOne()
-    {
-        GlobePainter painter(0, 0, {server("near", 0, 0), server("far", 0, 3)},
-                             server("elsewhere", -60, 120), std::nullopt, nullptr);
-        render(painter);
-        QCOMPARE(indexOf(painter, "far"), 0);
-        QCOMPARE(indexOf(painter, "near"), 1);
-        const GlobeMarker &far = markerFor(painter, "far");
-        const GlobeMarker &near = markerFor(painter, "near");
-        QVERIFY(far.labelDrawn);
-        QVERIFY(!near.labelDrawn);
-        QVERIFY(near.ring); // the dot is still drawn
-        QCOMPARE(near.dotRadius, 5.0);
-    }
-
-    void separateLabelsAreAllDrawn()
-    {
-        GlobePainter painter(0, 0, {server("a", 30, -30), server("b", -30, 30), server("c", 0, 0)},
-                             server("elsewhere", 0, 180), std::nullopt, nullptr);
-        render(painter);
-        for (const QString id : {"a", "b", "c"})
-            QVERIFY2(markerFor(painter, id).labelDrawn, qPrintable(id));
-    }
-
-    void labelBoxesOverlapStrictly_data()
-    {
-        QTest::addColumn<QRectF>("a");
-        QTest::addColumn<QRectF>("b");
-        QTest::addColumn<bool>("overlap");
-        const QRectF box(10, 10, 20, 10);
-        QTest::newRow("same") << box << box << true;
-        QTest::newRow("corner overlap") << box << QRectF(25, 15, 20, 10) << true;
-        QTest::newRow("touching right edge") << box << QRectF(30, 10, 20, 10) << false;
-        QTest::newRow("touching bottom edge") << box << QRectF(10, 20, 20, 10) << false;
-        QTest::newRow("apart") << box << QRectF(100, 100, 5, 5) << false;
-        QTest::newRow("inside") << box << QRectF(12, 12, 2, 2) << true;
-    }
-
-    void labelBoxesOverlapStrictly()
-    {
-        QFETCH(QRectF, a);
-        QFETCH(QRectF, b);
-        QTEST(labelBoxesOverlap(a, b), "overlap");
-        QTEST(labelBoxesOverlap(b, a), "overlap");
-    }
-
     void shouldRepaint_data()
     {
         QTest::addColumn<int>("change");
