@@ -40,6 +40,8 @@ struct TriangleBatch
 // triangle, bilinear filtering, edges clamped, source-over blending. Pixels are covered when
 // their centre lies inside a triangle; a centre exactly on an edge belongs to the triangle on
 // the edge's top or left side only, so triangles sharing an edge neither overlap nor leave a gap.
+// Textures wider or taller than 16384 pixels, triangles with a corner beyond a million pixels or
+// a texture point beyond 16384, and non-finite coordinates are not drawn.
 class TriangleRasterizer
 {
 public:
