@@ -58,6 +58,19 @@ public:
             Qt::QueuedConnection);
     }
 
+    // Delivers at once, inside this call. Only for a caller that already runs on its own turn of
+    // the event loop (a channel event, for one): values then reach listeners in the order the
+    // other side sent them, relative to its replies.
+    void addNow(const T &value)
+    {
+        std::erase_if(_subscriptions, [](const SubscriptionPtr &s) { return !s->isActive(); });
+        const auto receivers = _subscriptions;
+        for (const auto &sub : receivers) {
+            if (sub->isActive())
+                sub->_onData(value);
+        }
+    }
+
     int listenerCount() const
     {
         return int(std::count_if(_subscriptions.begin(), _subscriptions.end(),

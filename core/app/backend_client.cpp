@@ -109,8 +109,10 @@ json BackendClient::decodeObject(const QByteArray &body)
     return value;
 }
 
-QCoro::Task<HttpResponse> BackendClient::send(BackendRequest request)
+QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
 {
+    // Everything below the first co_await uses this copy only.
+    const BackendRequest request = requestRef;
     const EndpointInfo &info = endpointInfo(request.endpoint);
     const QString origin = BackendSettings::backendOrigin();
     if (const auto problem = BackendSettings::originProblem(origin))
@@ -127,6 +129,10 @@ QCoro::Task<HttpResponse> BackendClient::send(BackendRequest request)
     netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     for (const auto &[name, value] : headers)
         netRequest.setRawHeader(name, value);
+    // Qt keeps idle HTTP connections in a cache shared by every manager of the thread; closing
+    // each connection keeps requests independent (no reuse, and no silent re-send of a request
+    // on a stale connection).
+    netRequest.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
 
     // A fresh manager per request: nothing (cookies, cache, connections) survives it.
     auto manager = std::make_unique<QNetworkAccessManager>();

@@ -60,7 +60,9 @@ struct BackendRequest
 class BackendClient
 {
 public:
-    static QCoro::Task<HttpResponse> send(BackendRequest request);
+    // Takes the request by reference and copies what it needs before its first wait: g++ 12
+    // destroys a by-value coroutine argument made from a temporary twice.
+    static QCoro::Task<HttpResponse> send(const BackendRequest &request);
 
     // The request headers an endpoint sends, in order. Secrets included: never log the values.
     static HttpHeaders headersFor(Endpoint endpoint, const QString &userIdHeader = {});

@@ -45,7 +45,9 @@ QCoro::Task<BreachRecord> KelvaneShieldService::checkAndMonitorCredential(QStrin
     const QString trimmed = identifier.trimmed();
     std::optional<BreachRecord> record;
     try {
-        const HttpResponse response = co_await BackendClient::send(breachCheckRequest(trimmed));
+        // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
+        const BackendRequest request = breachCheckRequest(trimmed);
+        const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok())
             record = recordFromAnswer(trimmed, BackendClient::decodeObject(response.body));
     } catch (const std::exception &e) {

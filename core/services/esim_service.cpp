@@ -105,8 +105,9 @@ ObservableValue<QList<ActiveEsimProfile>> &KelvaneEsimService::myEsimsNotifier()
 QCoro::Task<QList<EsimPlan>> KelvaneEsimService::fetchPlans()
 {
     try {
-        const HttpResponse response =
-            co_await BackendClient::send({Endpoint::EsimPlans, std::nullopt, {}, kTag});
+        // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
+        const BackendRequest request {Endpoint::EsimPlans, std::nullopt, {}, kTag};
+        const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
             QList<EsimPlan> plans = plansOf(BackendClient::decodeObject(response.body));
             if (!plans.isEmpty())
@@ -124,7 +125,9 @@ QCoro::Task<ActiveEsimProfile> KelvaneEsimService::purchaseAndProvisionEsim(Esim
 {
     std::optional<ActiveEsimProfile> profile;
     try {
-        const HttpResponse response = co_await BackendClient::send(purchaseRequest(userId, plan));
+        // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
+        const BackendRequest request = purchaseRequest(userId, plan);
+        const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
             const json answer = BackendClient::decodeObject(response.body);
             if (const json *issued = json_fields::find(answer, "esim")) {

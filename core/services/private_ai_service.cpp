@@ -133,8 +133,9 @@ const QList<AiModel> &KelvanePrivateAIService::defaultModels()
 QCoro::Task<QList<AiModel>> KelvanePrivateAIService::getAvailableModels()
 {
     try {
-        const HttpResponse response =
-            co_await BackendClient::send({Endpoint::AiModels, std::nullopt, {}, kTag});
+        // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
+        const BackendRequest request {Endpoint::AiModels, std::nullopt, {}, kTag};
+        const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
             if (auto models = modelsOf(BackendClient::decodeObject(response.body)))
                 co_return std::move(*models);
@@ -155,8 +156,9 @@ QCoro::Task<ChatMessage> KelvanePrivateAIService::generateResponse(QList<ChatMes
 
     const QString userId = co_await getUserId();
     try {
-        const HttpResponse response =
-            co_await BackendClient::send(chatRequest(conversation, modelId, trimmed, userId));
+        // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
+        const BackendRequest request = chatRequest(conversation, modelId, trimmed, userId);
+        const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
             if (auto answer = answerOf(BackendClient::decodeObject(response.body)))
                 co_return std::move(*answer);

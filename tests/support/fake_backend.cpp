@@ -137,16 +137,19 @@ protected:
             _owed.push_back(owed);
             return true;
         }
+        // The responder stays alive until its connection ends: destroying it earlier can close
+        // the socket before the hand-written answer has left, and the client then sends the
+        // request a second time.
+        _owed.push_back(owed);
+        QObject::connect(socket, &QObject::destroyed, this, [this, owed]() {
+            _owed.erase(std::remove(_owed.begin(), _owed.end(), owed), _owed.end());
+        });
         const int realDelay = engine::time::realMs(response.delay);
         if (realDelay <= 0) {
             writeAnswer(*owed, response);
             return true;
         }
-        _owed.push_back(owed);
-        QTimer::singleShot(realDelay, this, [this, owed, response]() {
-            writeAnswer(*owed, response);
-            _owed.erase(std::remove(_owed.begin(), _owed.end(), owed), _owed.end());
-        });
+        QTimer::singleShot(realDelay, this, [owed, response]() { writeAnswer(*owed, response); });
         return true;
     }
 

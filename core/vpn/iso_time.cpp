@@ -1,0 +1,30 @@
+#include "core/vpn/iso_time.h"
+
+#include <QRegularExpression>
+
+namespace kelvane {
+
+QString isoLocal(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+}
+
+std::optional<QDateTime> parseIsoLocal(const QString &text)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}:\\d{2})(?:\\.(\\d{1,9}))?$"));
+    const auto match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    QString base = match.captured(1);
+    base[10] = QLatin1Char('T');
+    QDateTime time = QDateTime::fromString(base, Qt::ISODate);
+    if (!time.isValid())
+        return std::nullopt;
+    const QString fraction = (match.captured(2) + QStringLiteral("000")).left(3);
+    time = time.addMSecs(fraction.toInt());
+    time.setTimeSpec(Qt::LocalTime);
+    return time;
+}
+
+} // namespace kelvane

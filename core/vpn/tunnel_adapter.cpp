@@ -1,0 +1,155 @@
+#include "core/vpn/tunnel_adapter.h"
+
+#include "engine/channels/vpn_channels.h"
+#include "engine/debug_log.h"
+#include "engine/platform/network_interfaces.h"
+#include "engine/time.h"
+
+#include <QStringList>
+#include <array>
+
+namespace kelvane {
+namespace {
+
+using engine::EncodableMap;
+using engine::EncodableValue;
+
+constexpr engine::time::Millis kStateQueryTimeout {2000};
+
+// The host's VpnStateCode, by index.
+constexpr std::array<VpnStage, 5> kStageOfCode {VpnStage::disconnected, VpnStage::connecting,
+                                                VpnStage::connected, VpnStage::disconnected,
+                                                VpnStage::disconnected};
+
+const QStringList kTunnelInterfacePrefixes {QStringLiteral("ipsec"), QStringLiteral("ppp"),
+                                            QStringLiteral("utun")};
+const QStringList kTunnelAddressPrefixes {QStringLiteral("10.10."), QStringLiteral("10.0.")};
+
+std::unique_ptr<TunnelAdapter> &holder()
+{
+    static std::unique_ptr<TunnelAdapter> adapter;
+    return adapter;
+}
+
+} // namespace
+
+TunnelAdapter &TunnelAdapter::instance()
+{
+    auto &adapter = holder();
+    if (!adapter)
+        adapter.reset(new TunnelAdapter());
+    return *adapter;
+}
+
+void TunnelAdapter::resetForTesting()
+{
+    holder().reset();
+}
+
+TunnelAdapter::TunnelAdapter()
+    : _control(engine::coreMessenger(), engine::vpn_channels::kControlChannel)
+{
+    engine::BinaryMessenger *messenger = engine::coreMessenger();
+    if (!messenger) {
+        engine::log::print(QStringLiteral(
+            "TunnelAdapter: no channel connection to the host; stages come only from start, "
+            "stop and stage queries"));
+        return;
+    }
+    // Listening makes the host send the present state at once. Later errors on the stream
+    // (an undecodable code) are not ours to handle and do not end the subscription.
+    _stateSubscription = engine::EventChannel(messenger, engine::vpn_channels::kStateChannel)
+                             .listen({[this](const EncodableValue &code) { applyCode(code); },
+                                      [](const std::exception &) {},
+                                      {}});
+}
+
+void TunnelAdapter::applyCode(const EncodableValue &code)
+{
+    if (!code.isInt() || code.toInt() < 0 || code.toInt() >= std::int64_t(kStageOfCode.size()))
+        return;
+    // A channel event already arrives on its own turn of the loop: passing it on at once keeps
+    // it in the host's order relative to the host's replies (a queued hop could let a reply
+    // overtake it).
+    const VpnStage stage = kStageOfCode[size_t(code.toInt())];
+    _stageNotifier = stage;
+    _stageController.addNow(stage);
+}
+
+void TunnelAdapter::setAndEmit(VpnStage stage)
+{
+    _stageNotifier = stage;
+    _stageController.add(stage);
+}
+
+void TunnelAdapter::initialize(const QString &, const QString &) { }
+
+QCoro::Task<> TunnelAdapter::startVpn(QString serverAddress, QString wgQuickConfig)
+{
+    const QStringList pieces = wgQuickConfig.split(QLatin1Char('|'));
+    const QString username = pieces.value(0);
+    const QString password = pieces.size() >= 2 ? pieces.at(1) : QString();
+
+    setAndEmit(VpnStage::connecting);
+    const EncodableMap arguments {
+        {QStringLiteral("Type"), QStringLiteral("IKEv2")},
+        {QStringLiteral("Server"), serverAddress},
+        {QStringLiteral("Username"), username},
+        {QStringLiteral("Password"), password},
+        {QStringLiteral("Secret"), QString()},
+        {QStringLiteral("Name"), serverAddress},
+    };
+    co_await _control.invokeMethod(QStringLiteral("connect"), arguments);
+}
+
+QCoro::Task<> TunnelAdapter::stopVpn()
+{
+    co_await _control.invokeMethod(QStringLiteral("disconnect"));
+    setAndEmit(VpnStage::disconnected);
+}
+
+QCoro::Task<VpnStage> TunnelAdapter::stage()
+{
+    try {
+        const EncodableValue reply = co_await engine::time::withTimeout(
+            _control.invokeMethod(QStringLiteral("getCurrentState")), kStateQueryTimeout,
+            QStringLiteral("getCurrentState"));
+        if (reply.isInt() && reply.toInt() == 2) {
+            _stageNotifier = VpnStage::connected;
+            co_return VpnStage::connected;
+        }
+        if (reply.isInt() && reply.toInt() == 1) {
+            _stageNotifier = VpnStage::connecting;
+            co_return VpnStage::connecting;
+        }
+    } catch (const std::exception &) {
+        // No answer in time, an error reply or an undecodable one: look at the interfaces.
+    }
+    if (probeInterfaces())
+        _stageNotifier = VpnStage::connected;
+    co_return _stageNotifier.value();
+}
+
+bool TunnelAdapter::probeInterfaces()
+{
+    try {
+        for (const auto &iface : engine::platform::networkInterfaces()) {
+            const QString name = iface.name.toLower();
+            const bool tunnelLike =
+                std::any_of(kTunnelInterfacePrefixes.begin(), kTunnelInterfacePrefixes.end(),
+                            [&](const QString &p) { return name.startsWith(p); });
+            if (!tunnelLike)
+                continue;
+            for (const QString &address : iface.addresses) {
+                for (const QString &prefix : kTunnelAddressPrefixes) {
+                    if (address.startsWith(prefix))
+                        return true;
+                }
+            }
+        }
+    } catch (const std::exception &) {
+    }
+    return false;
+}
+
+} // namespace kelvane

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/vpn/vpn_stage.h"
+#include "engine/broadcast_stream.h"
+#include "engine/channels/event_channel.h"
+#include "engine/channels/method_channel.h"
+#include "engine/observable_value.h"
+
+#include <QCoroTask>
+#include <memory>
+
+namespace kelvane {
+
+// The only part of core that speaks to the host's VPN service: start and stop requests on the
+// control channel, the host's state events turned into stages on one broadcast stream, and the
+// present stage with a look at the network interfaces when the host's answer is not conclusive.
+class TunnelAdapter
+{
+public:
+    // The process-wide adapter; created, with its state-channel subscription, on first use.
+    static TunnelAdapter &instance();
+
+    // A view of the broadcast stream of stages; no replay, repeats kept, delivered later.
+    engine::BroadcastStream<VpnStage> &connectionState() { return _stageController; }
+
+    // The present stage: the host's answer within 2 s, else the interface probe, else the last
+    // known stage. Never raises, never emits.
+    QCoro::Task<VpnStage> stage();
+
+    // Splits `wgQuickConfig` ("user|password") and asks the host to connect. Emits connecting
+    // first. Raises the control channel's error unchanged.
+    QCoro::Task<> startVpn(QString serverAddress, QString wgQuickConfig);
+
+    // Asks the host to stop, then emits disconnected. Raises the channel's error unchanged.
+    QCoro::Task<> stopVpn();
+
+    // Nothing to prepare; both names are display texts only.
+    void initialize(const QString &interfaceName, const QString &vpnName);
+
+    VpnStage lastStage() const { return _stageNotifier.value(); }
+
+    // Drops the singleton so a test can start over with another channel connection.
+    static void resetForTesting();
+
+private:
+    TunnelAdapter();
+    void applyCode(const engine::EncodableValue &code);
+    void setAndEmit(VpnStage stage);
+    bool probeInterfaces();
+
+    engine::ObservableValue<VpnStage> _stageNotifier {VpnStage::disconnected};
+    engine::BroadcastStream<VpnStage> _stageController;
+    engine::MethodChannel _control;
+    std::unique_ptr<engine::EventSubscription> _stateSubscription;
+};
+
+} // namespace kelvane

@@ -1,0 +1,288 @@
+#include "tests/core/vpn/connection_rig.h"
+
+#include "core/vpn/iso_time.h"
+#include "engine/time.h"
+#include "tests/support/await.h"
+
+#include <QTemporaryDir>
+
+using namespace kelvane;
+using testsupport::await;
+using vpntest::ConnectionRig;
+
+class TestConnectionFlow : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void connectBringsTheTunnelUpThroughEveryLayer()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        QVERIFY(!c.isConnecting());
+        QCOMPARE(rig.messages, QStringList {QStringLiteral("Conectado a Brazil")});
+        QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.7.8"));
+        QVERIFY(c.statsTimerRunning());
+        QVERIFY(KelvaneShieldService::isLiveProtectionRunning());
+        QVERIFY(rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        QVERIFY(
+            rig.env.readDocument(KelvaneVpnService::kSessionFile)
+                .startsWith("{\"serverId\":\"1\",\"assignedIp\":\"10.10.7.8\",\"connectedAt\":\""));
+
+        const QString log = rig.vpnLog();
+        for (const char *line :
+             {"MethodChannel call: connect", "connectIkev2 start: server=gw.test user=eap-user",
+              "passRef nil? false", "saveToPreferences SUCCESS!",
+              "startVPNTunnel called successfully!", "NEVPNStatusDidChange -> raw=3 mapped=2"})
+            QVERIFY2(log.contains(QLatin1String(line)), line);
+
+        // The timer advances the duration once a second of app time.
+        QVERIFY(rig.waitFor([&] { return c.connectionDuration() >= std::chrono::seconds(2); }));
+
+        // A user disconnect: no overlay, idle, session gone.
+        await(c._toggleConnection());
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.killSwitchTriggered());
+        QCOMPARE(c.connectionDuration(), std::chrono::seconds(0));
+        QVERIFY(
+            rig.waitFor([&] { return rig.vpnLog().contains(QLatin1String("raw=1 mapped=0")); }));
+        QTest::qWait(50);
+        QVERIFY(!c.killSwitchTriggered());
+        QVERIFY(!rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        QVERIFY(!KelvaneShieldService::isLiveProtectionRunning());
+        rig.verifyNoSecrets();
+    }
+
+    void hostThatNeverConnectsEndsByTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::newRow("unreachable server")
+            << QByteArray("{\"serverUnreachable\":true,\"timings\":{\"unreachableMs\":120000}}");
+        QTest::newRow("refused start: code 4 is ignored") << QByteArray("{\"startError\":1}");
+    }
+
+    void hostThatNeverConnectsEndsByTheLimit()
+    {
+        QFETCH(QByteArray, scenario);
+        ConnectionRig rig(scenario);
+        auto &c = rig.start();
+        engine::time::Stopwatch watch;
+        await(c._toggleConnection());
+        QVERIFY(watch.elapsed() >= ConnectionController::kConnectionTimeLimit);
+        QCOMPARE(rig.messages,
+                 QStringList {QStringLiteral("Tempo limite esgotado. Tente novamente.")});
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.isConnecting()); // the button is enabled again
+        QVERIFY(rig.coreLog.contains(QStringLiteral("🔵 [VPN] Polling stage: VpnStage.")));
+    }
+
+    void dropWithKillSwitch_data()
+    {
+        QTest::addColumn<bool>("killSwitch");
+        QTest::newRow("on: overlay and reconnect") << true;
+        QTest::newRow("off: idle") << false;
+    }
+
+    void dropWithKillSwitch()
+    {
+        QFETCH(bool, killSwitch);
+        ConnectionRig rig("{\"dropAfterMs\":3000}");
+        killSwitchEnabled() = killSwitch;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        QVERIFY(rig.waitFor([&] { return !c.isConnected(); }));
+        if (!killSwitch) {
+            QTest::qWait(100);
+            QVERIFY(!c.killSwitchTriggered());
+            QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 1);
+            return;
+        }
+        QVERIFY(c.killSwitchTriggered());
+        QVERIFY(c.killSwitchReconnecting());
+        QCOMPARE(c.connectionDuration(), std::chrono::seconds(0));
+        QVERIFY(!c.statsTimerRunning());
+        // After the 2 s delay a new configuration is fetched and the overlay goes away.
+        QVERIFY(rig.waitFor(
+            [&] { return rig.backend.requestCount(QStringLiteral("/api/connect")) == 2; }));
+        QVERIFY(rig.waitFor([&] { return !c.killSwitchTriggered() && c.isConnected(); }));
+        QVERIFY(rig.coreLog.contains(QStringLiteral("INTERPRETATION: VPN is CONNECTED")));
+        rig.verifyNoSecrets();
+    }
+
+    void overlayDisconnectEndsTheKillSwitch()
+    {
+        ConnectionRig rig("{\"dropAfterMs\":3000}");
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"), "{}", 503); // reconnects fail
+        auto &c = rig.start();
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"),
+                            vpntest::configFor(QStringLiteral("gw.test")));
+        await(c._toggleConnection());
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"), "{}", 503);
+        QVERIFY(rig.waitFor([&] { return c.killSwitchTriggered(); }));
+        QVERIFY(rig.waitFor([&] { return !c.killSwitchReconnecting(); })); // the retry failed
+        QVERIFY(rig.coreLog.contains(QStringLiteral("🔴 [VPN] KillSwitch reconnect error: ")));
+        c.disconnectFromKillSwitch();
+        QVERIFY(!c.killSwitchTriggered());
+        QVERIFY(!c.isConnected());
+    }
+
+    void serverSwitchWhileConnected()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        c.setSelectedIndex(1);
+        c._onServerSelected(availableServers().at(3)); // London, id "3"
+        QCOMPARE(c.selectedIndex(), 0);
+        QVERIFY(c.isConnecting());
+        QVERIFY(rig.waitFor([&] { return rig.messages.size() == 2; }));
+        QVERIFY(c.isConnected() && !c.isConnecting());
+        const auto requests = rig.backend.requestsTo(QStringLiteral("/api/connect"));
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(requests.last().body.startsWith("{\"serverId\":\"3\","));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Conectado a United Kingdom"));
+        QVERIFY(!c.killSwitchTriggered());
+        QVERIFY(rig.coreLog.contains(QStringLiteral("DISCONNECT SUCCESSFUL")));
+    }
+
+    void lateConnectedEventDoesNotUseUpAUserDisconnect()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        auto disconnecting = c._toggleConnection(); // sets the user's mark, then waits
+        c._handleStageChange(VpnStage::connected); // the old tunnel's event, late
+        c._handleStageChange(VpnStage::disconnected);
+        await(std::move(disconnecting));
+        QVERIFY(!c.killSwitchTriggered());
+        QVERIFY(!c.isConnected());
+        QTest::qWait(50);
+        QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 1);
+    }
+
+    void pickingServersWhileIdleOrTheSameOne()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        c.setSelectedIndex(1);
+        c._onServerSelected(availableServers().at(0)); // already selected
+        QCOMPARE(c.selectedIndex(), 0);
+        c._onServerSelected(availableServers().at(5));
+        QCOMPARE(c.selectedServer().id(), QStringLiteral("5"));
+        QVERIFY(!c.isConnecting());
+        QTest::qWait(50);
+        QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 0);
+    }
+
+    void restartWithARunningTunnelRestoresTheSession()
+    {
+        QTemporaryDir systemDir; // the system's VPN state outlives the app
+        {
+            ConnectionRig first("{}", systemDir.path());
+            auto &c = first.start();
+            c._onServerSelected(availableServers().at(2)); // Johannesburg, id "11"
+            await(c._toggleConnection());
+            QVERIFY(c.isConnected());
+            // The app ends here without disconnecting: the system keeps the tunnel up.
+        }
+        ConnectionRig second("{}", systemDir.path());
+        // A session that started 65 seconds ago.
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-65);
+        second.env.writeDocument(
+            KelvaneVpnService::kSessionFile,
+            QStringLiteral(
+                "{\"serverId\":\"11\",\"assignedIp\":\"10.10.9.9\",\"connectedAt\":\"%1\"}")
+                .arg(isoLocal(started))
+                .toUtf8());
+        // Before its first load of the preferences the system reports invalid (code 0), so core
+        // finds the tunnel through its interface, as it would on a real machine.
+        engine::platform::setNetworkInterfaceListerForTesting([] {
+            return QList<engine::platform::NetworkInterfaceInfo> {
+                {QStringLiteral("ipsec0"), {QStringLiteral("10.10.9.9")}}};
+        });
+        auto &c = second.start();
+        QVERIFY(second.waitFor([&] { return c.isConnected(); }));
+        QVERIFY(second.waitFor([&] { return c.selectedServer().id() == QLatin1String("11"); }));
+        QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.9.9"));
+        QVERIFY(c.connectionDuration() >= std::chrono::seconds(65));
+        QCOMPARE(second.backend.requestCount(QStringLiteral("/api/connect")), 0);
+        QVERIFY(c.statsTimerRunning());
+        QVERIFY(!c.killSwitchTriggered());
+    }
+
+    void resumingAfterAnOutsideStopShowsIdle()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        killSwitchEnabled() = false; // the drop itself is not the point here
+        rig.manager->connection().stopVPNTunnel();
+        QVERIFY(rig.waitFor([&] { return !c.isConnected(); }));
+        await(c._syncCurrentVpnState());
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.killSwitchTriggered());
+    }
+
+    void backendErrorsGiveTheirMessages_data()
+    {
+        QTest::addColumn<int>("healthStatus");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("health fails") << 500 << 200 << QByteArray("{}")
+                                      << "Servidor indisponível no momento. Tente novamente.";
+        QTest::newRow("non-200 with body")
+            << 200 << 500 << QByteArray("server on fire")
+            << "Erro de conexão: Exception: Failed to fetch config: 500 - server on fire";
+        QTest::newRow("missing field")
+            << 200 << 200 << QByteArray("{\"ikev2_username\":\"u\",\"server_endpoint\":\"h\"}")
+            << "Erro de conexão: Exception: Missing required field in config: ikev2_password";
+        QTest::newRow("bad json") << 200 << 200 << QByteArray("{oops")
+                                  << "Erro de conexão: FormatException: ";
+        QTest::newRow("SCPreferences")
+            << 200 << 403 << QByteArray("failed to make changes in SCPreferences")
+            << "VPN profile error. Please delete the old profile in iOS Settings > VPN and retry.";
+    }
+
+    void backendErrorsGiveTheirMessages()
+    {
+        QFETCH(int, healthStatus);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        ConnectionRig rig;
+        rig.backend.setJson("GET", QStringLiteral("/api/health"), "{}", healthStatus);
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"), body, status);
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QCOMPARE(rig.messages.size(), 1);
+        QVERIFY2(rig.messages.first().startsWith(message), qPrintable(rig.messages.first()));
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.isConnecting());
+        QCOMPARE(rig.manager->startCalls(), 0);
+    }
+
+    void recommendedServerConnects()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        c.connectRecommendedServer(QStringLiteral("no-such-id"));
+        QCOMPARE(c.selectedServer().id(), QStringLiteral("1"));
+        QVERIFY(rig.waitFor([&] { return rig.messages.size() == 1; })); // the attempt has ended
+        QVERIFY(c.isConnected());
+        c.connectRecommendedServer(QStringLiteral("7"));
+        QVERIFY(rig.waitFor([&] { return rig.messages.size() == 2; }));
+        QCOMPARE(rig.messages.last(), QStringLiteral("Conectado a Canada"));
+        QVERIFY(c.isConnected() && !c.isConnecting());
+        QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 2);
+        QCOMPARE(c.selectedServer().id(), QStringLiteral("7"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectionFlow)
+#include "test_connection_flow.moc"
