@@ -88,9 +88,11 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         env.writeDocument(QStringLiteral("blocker"), "x");
-        qputenv("KELVANE_DOCUMENTS_DIR", env.documentPath(QStringLiteral("blocker")).toUtf8() + "/docs");
+        qputenv("KELVANE_DOCUMENTS_DIR",
+                env.documentPath(QStringLiteral("blocker")).toUtf8() + "/docs");
         const QString id = await(KelvaneVpnService::getUserId());
-        QVERIFY2(QRegularExpression(QStringLiteral("^usr_\\d{13}$")).match(id).hasMatch(), qPrintable(id));
+        QVERIFY2(QRegularExpression(QStringLiteral("^usr_\\d{13}$")).match(id).hasMatch(),
+                 qPrintable(id));
         QTest::qWait(5);
         QCOMPARE(await(KelvaneVpnService::getUserId()), id);
 
@@ -115,7 +117,9 @@ private Q_SLOTS:
     {
         for (int i = 0; i < 200; ++i) {
             const QString id = identities::newAiUserId();
-            QVERIFY2(QRegularExpression(QStringLiteral("^usr_\\d{13}_[1-9]\\d{5}$")).match(id).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("^usr_\\d{13}_[1-9]\\d{5}$"))
+                         .match(id)
+                         .hasMatch(),
                      qPrintable(id));
         }
     }
@@ -127,7 +131,8 @@ private Q_SLOTS:
         local_files::write(QStringLiteral("f.json"), "short");
         QCOMPARE(env.readDocument(QStringLiteral("f.json")), QByteArray("short"));
         // No temporary file is left behind.
-        QCOMPARE(QDir(env.documentsDir()).entryList(QDir::Files), QStringList{QStringLiteral("f.json")});
+        QCOMPARE(QDir(env.documentsDir()).entryList(QDir::Files),
+                 QStringList {QStringLiteral("f.json")});
         local_files::remove(QStringLiteral("f.json"));
         local_files::remove(QStringLiteral("f.json")); // a missing file is fine
         QVERIFY(!local_files::read(QStringLiteral("f.json")).has_value());
