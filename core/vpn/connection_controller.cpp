@@ -1,8 +1,8 @@
 #include "core/vpn/connection_controller.h"
 
 #include "core/app/app_settings.h"
+#include "core/services/iso_date_time.h"
 #include "core/services/shield_security_service.h"
-#include "core/vpn/iso_time.h"
 #include "core/vpn/kelvane_vpn_service.h"
 #include "engine/debug_log.h"
 #include "engine/errors.h"
@@ -128,8 +128,8 @@ QCoro::Task<void> ConnectionController::_syncCurrentVpnState()
                 }
                 const auto atIt = session->find("connectedAt");
                 if (atIt != session->end() && atIt->is_string()) {
-                    if (const auto at =
-                            parseIsoLocal(QString::fromStdString(atIt->get<std::string>()))) {
+                    if (const auto at = parseIsoLocalDateTime(
+                            QString::fromStdString(atIt->get<std::string>()))) {
                         const qint64 elapsedMs = at->msecsTo(engine::time::now());
                         if (elapsedMs >= 0)
                             restoredDuration = std::chrono::seconds(elapsedMs / 1000);

@@ -3,7 +3,7 @@
 #include "core/app/app_config.h"
 #include "core/app/identities.h"
 #include "core/app/local_files.h"
-#include "core/vpn/iso_time.h"
+#include "core/services/iso_date_time.h"
 #include "core/vpn/secret_redaction.h"
 #include "core/vpn/tunnel_adapter.h"
 #include "engine/debug_log.h"
@@ -50,7 +50,7 @@ QString yesNo(bool value)
 
 QString nowText()
 {
-    return isoLocal(engine::time::now());
+    return isoLocalDateTime(engine::time::now());
 }
 
 // JSON value as text, the way the configuration's fields are read.
@@ -452,7 +452,7 @@ QCoro::Task<> KelvaneVpnService::saveActiveSessionState(QString serverId,
     json session;
     session["serverId"] = serverId.toStdString();
     session["assignedIp"] = assignedIp ? json(assignedIp->toStdString()) : json(nullptr);
-    session["connectedAt"] = isoLocal(engine::time::now()).toStdString();
+    session["connectedAt"] = isoLocalDateTime(engine::time::now()).toStdString();
     try {
         local_files::write(kSessionFile, QByteArray::fromStdString(session.dump()));
     } catch (const std::exception &) {

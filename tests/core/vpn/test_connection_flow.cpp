@@ -1,6 +1,6 @@
 #include "tests/core/vpn/connection_rig.h"
 
-#include "core/vpn/iso_time.h"
+#include "core/services/iso_date_time.h"
 #include "engine/time.h"
 #include "tests/support/await.h"
 
@@ -196,7 +196,7 @@ private Q_SLOTS:
             KelvaneVpnService::kSessionFile,
             QStringLiteral(
                 "{\"serverId\":\"11\",\"assignedIp\":\"10.10.9.9\",\"connectedAt\":\"%1\"}")
-                .arg(isoLocal(started))
+                .arg(isoLocalDateTime(started))
                 .toUtf8());
         // Before its first load of the preferences the system reports invalid (code 0), so core
         // finds the tunnel through its interface, as it would on a real machine.
