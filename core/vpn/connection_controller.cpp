@@ -2,6 +2,7 @@
 
 #include "core/app/app_settings.h"
 #include "core/services/iso_date_time.h"
+#include "core/services/json_fields.h"
 #include "core/services/shield_security_service.h"
 #include "core/vpn/kelvane_vpn_service.h"
 #include "engine/debug_log.h"
@@ -109,9 +110,7 @@ QCoro::Task<void> ConnectionController::_syncCurrentVpnState()
             if (session) {
                 const auto serverIt = session->find("serverId");
                 if (serverIt != session->end() && !serverIt->is_null()) {
-                    const QString serverId = serverIt->is_string()
-                        ? QString::fromStdString(serverIt->get<std::string>())
-                        : QString::fromStdString(serverIt->dump());
+                    const QString serverId = jsonToText(*serverIt);
                     for (const auto &server : availableServers()) {
                         if (server.id() == serverId) {
                             restoredServer = server;
@@ -122,9 +121,7 @@ QCoro::Task<void> ConnectionController::_syncCurrentVpnState()
                 const auto ipIt = session->find("assignedIp");
                 if ((!restoredAddress || restoredAddress->isEmpty()) && ipIt != session->end() &&
                     !ipIt->is_null()) {
-                    restoredAddress = ipIt->is_string()
-                        ? QString::fromStdString(ipIt->get<std::string>())
-                        : QString::fromStdString(ipIt->dump());
+                    restoredAddress = jsonToText(*ipIt);
                 }
                 const auto atIt = session->find("connectedAt");
                 if (atIt != session->end() && atIt->is_string()) {

@@ -4,6 +4,7 @@
 #include "core/app/identities.h"
 #include "core/app/local_files.h"
 #include "core/services/iso_date_time.h"
+#include "core/services/json_fields.h"
 #include "core/vpn/secret_redaction.h"
 #include "core/vpn/tunnel_adapter.h"
 #include "engine/debug_log.h"
@@ -53,20 +54,10 @@ QString nowText()
     return isoLocalDateTime(engine::time::now());
 }
 
-// JSON value as text, the way the configuration's fields are read.
-QString jsonText(const json &value)
-{
-    if (value.is_string())
-        return QString::fromStdString(value.get<std::string>());
-    if (value.is_null())
-        return {};
-    return QString::fromStdString(value.dump());
-}
-
 bool isPresent(const json &config, const QString &field)
 {
     const auto it = config.find(field.toStdString());
-    return it != config.end() && !it->is_null() && !jsonText(*it).isEmpty();
+    return it != config.end() && !it->is_null() && !jsonToText(*it).isEmpty();
 }
 
 QString headerText(const HttpHeaders &headers)
@@ -265,9 +256,9 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         if (!endpointValue.is_string())
             throw engine::TypeError(QStringLiteral("type '%1' is not a subtype of type 'String'")
                                         .arg(QString::fromUtf8(endpointValue.type_name())));
-        const QString username = jsonText(config.at("ikev2_username"));
-        const QString password = jsonText(config.at("ikev2_password"));
-        const QString endpoint = jsonText(endpointValue);
+        const QString username = jsonToText(config.at("ikev2_username"));
+        const QString password = jsonToText(config.at("ikev2_password"));
+        const QString endpoint = jsonToText(endpointValue);
         const QString credential = username + QLatin1Char('|') + password;
 
         vlog(kSuccess, QStringLiteral("STEP 4: Validation passed"));
@@ -443,7 +434,7 @@ std::optional<QString> KelvaneVpnService::currentClientIp()
     const auto it = _currentConfig->find("client_ip");
     if (it == _currentConfig->end() || it->is_null())
         return std::nullopt;
-    return jsonText(*it);
+    return jsonToText(*it);
 }
 
 QCoro::Task<> KelvaneVpnService::saveActiveSessionState(QString serverId,
