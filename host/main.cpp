@@ -1,4 +1,5 @@
 #include "engine/engine_view.h"
+#include "engine/inspector/inspector.h"
 #include "host/app_delegate.h"
 #include "host/command_line.h"
 #include "host/main_window.h"
@@ -24,6 +25,15 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
+    // Off unless asked for: end-to-end tests and the screenshot tour drive the app through it.
+    engine::inspector::Inspector inspector(&window);
+    if (!options.inspectorPath.isEmpty()) {
+        QString error;
+        if (!inspector.start(options.inspectorPath, &error)) {
+            std::fprintf(stderr, "kelvane: inspector: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
     host::scheduleSelfQuit(app);
     return app.exec();
 }

@@ -1,19 +1,43 @@
 #include "core/app/kelvane_app.h"
 
-#include <QLabel>
+#include "core/screens/main_navigation_screen.h"
+#include "engine/ui/page_stack.h"
+
 #include <QVBoxLayout>
 
 namespace kelvane {
 
-KelvaneApp::KelvaneApp(QWidget *parent) : QWidget(parent)
+KelvaneApp::KelvaneApp(QWidget *parent)
+    : QWidget(parent), _pages(new engine::ui::PageStack(this)), _shell(new MainNavigationScreen)
 {
     setObjectName(QStringLiteral("kelvaneApp"));
-    auto *title = new QLabel(QStringLiteral("Kelvane"), this);
-    title->setObjectName(QStringLiteral("kelvaneAppTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setAlignment(Qt::AlignCenter);
+    setWindowTitle(kTitle);
+    _pages->setRoot(_shell);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(title);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_pages);
+}
+
+const QStringList &KelvaneApp::supportedLocales()
+{
+    static const QStringList locales {
+        QStringLiteral("en"), QStringLiteral("pt"), QStringLiteral("es"), QStringLiteral("fr"),
+        QStringLiteral("de"), QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("zh"),
+    };
+    return locales;
+}
+
+void KelvaneApp::setLocale(const QWidget *context, const QString &locale)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *app = qobject_cast<KelvaneApp *>(const_cast<QWidget *>(w))) {
+            if (app->_locale != locale) {
+                app->_locale = locale;
+                Q_EMIT app->localeChanged(locale);
+            }
+            return;
+        }
+    }
 }
 
 } // namespace kelvane

@@ -1,5 +1,6 @@
 #include "engine/inspector/inspector_client.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -67,6 +68,48 @@ std::optional<nlohmann::ordered_json> InspectorClient::sendLine(const QByteArray
     if (parsed.is_discarded())
         return std::nullopt;
     return parsed;
+}
+
+std::optional<QStringList> InspectorClient::texts(int timeoutMs)
+{
+    nlohmann::ordered_json request;
+    request["cmd"] = "texts";
+    const auto answer = send(request, timeoutMs);
+    if (!answer || !answer->is_object() || !answer->contains("texts") ||
+        !(*answer)["texts"].is_array())
+        return std::nullopt;
+    QStringList list;
+    for (const auto &item : (*answer)["texts"]) {
+        if (item.is_string())
+            list.append(QString::fromStdString(item.get<std::string>()));
+    }
+    return list;
+}
+
+bool InspectorClient::waitForText(const QString &text, int timeoutMs, bool prefix, int pollMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (const auto shown = texts()) {
+            for (const QString &line : *shown) {
+                if (prefix ? line.startsWith(text) : line == text)
+                    return true;
+            }
+        }
+        if (clock.elapsed() >= timeoutMs || !isConnected())
+            return false;
+        // Let the other side (possibly this very process) move on between polls.
+        QEventLoop pause;
+        QTimer::singleShot(pollMs, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+}
+
+bool InspectorClient::command(const nlohmann::ordered_json &request, int timeoutMs)
+{
+    const auto answer = send(request, timeoutMs);
+    return answer && answer->is_object() && answer->value("ok", false) == true;
 }
 
 std::optional<nlohmann::ordered_json> InspectorClient::ask(const QString &socketPath,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QLocalSocket>
 #include <QString>
+#include <QStringList>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -25,6 +26,14 @@ public:
     // Sends `line` as it is (a newline is added) and gives the parsed answer.
     std::optional<nlohmann::ordered_json> sendLine(const QByteArray &line,
                                                    int timeoutMs = kDefaultTimeoutMs);
+
+    // The window's visible texts, top to bottom; nothing when the inspector does not answer.
+    std::optional<QStringList> texts(int timeoutMs = kDefaultTimeoutMs);
+    // Asks for the texts every `pollMs` (real time) until one equals `text` (or starts with it,
+    // when `prefix`), for at most `timeoutMs`.
+    bool waitForText(const QString &text, int timeoutMs, bool prefix = false, int pollMs = 100);
+    // Sends a request and tells whether it was answered with "ok": true.
+    bool command(const nlohmann::ordered_json &request, int timeoutMs = kDefaultTimeoutMs);
 
     // Connects, sends one request and gives its answer.
     static std::optional<nlohmann::ordered_json> ask(const QString &socketPath,

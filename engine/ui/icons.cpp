@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QPainterPath>
 #include <QRegularExpression>
 
 namespace engine::ui {
@@ -58,6 +59,9 @@ const IconFont &iconFont()
     return font;
 }
 
+// An outline's stroke is this fraction of the icon's size (2 px at 24 px).
+constexpr qreal kOutlineStrokeDivisor = 12.0;
+
 } // namespace
 
 bool iconFontAvailable()
@@ -80,14 +84,16 @@ QString iconCodepoint(const QString &name)
     return QString::fromUcs4(&code, 1);
 }
 
-QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal devicePixelRatio)
+QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal devicePixelRatio,
+                   IconStyle style)
 {
     const QColor ink = colour.isValid() ? colour : palette::kWhite;
     // Widgets repaint often (hover, spinners); draw each glyph once.
-    const QString key = QStringLiteral("kelvane-icon:%1:%2:%3:%4")
+    const QString key = QStringLiteral("kelvane-icon:%1:%2:%3:%4:%5")
                             .arg(name, ink.name(QColor::HexArgb))
                             .arg(size)
-                            .arg(devicePixelRatio);
+                            .arg(devicePixelRatio)
+                            .arg(int(style));
     QPixmap pixmap;
     if (QPixmapCache::find(key, &pixmap))
         return pixmap;
@@ -106,7 +112,17 @@ QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal de
     p.setFont(font);
     p.setPen(ink);
     const QString glyph = iconCodepoint(name);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, glyph.isEmpty() ? name : glyph);
+    const QString shown = glyph.isEmpty() ? name : glyph;
+    if (style == IconStyle::Outlined) {
+        QPainterPath path;
+        path.addText(0, 0, font, shown);
+        const QRectF box = path.boundingRect();
+        // Centre the contour on the square the filled glyph would occupy.
+        path.translate(QRectF(0, 0, size, size).center() - box.center());
+        p.strokePath(path, QPen(ink, qMax(1.0, size / kOutlineStrokeDivisor)));
+    } else {
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, shown);
+    }
     p.end();
     QPixmapCache::insert(key, pixmap);
     return pixmap;
@@ -142,10 +158,16 @@ void IconLabel::setIconColor(const QColor &colour)
     render();
 }
 
+void IconLabel::setIconStyle(IconStyle style)
+{
+    _style = style;
+    render();
+}
+
 void IconLabel::render()
 {
     setFixedSize(_size, _size);
-    setPixmap(iconPixmap(_name, _colour, _size, devicePixelRatioF()));
+    setPixmap(iconPixmap(_name, _colour, _size, devicePixelRatioF(), _style));
 }
 
 } // namespace engine::ui

@@ -22,9 +22,13 @@ QString iconFontFamily();
 // when the name is unknown there (the name itself is then drawn, as the font's ligature).
 QString iconCodepoint(const QString &name);
 
+// Filled: the glyph as the font draws it. Outlined: only its contour, for the "off" forms of
+// symbols the font has only filled (a shield that is not protecting).
+enum class IconStyle { Filled, Outlined };
+
 // `name` drawn in `colour`, `size` logical pixels square, at `devicePixelRatio`.
 QPixmap iconPixmap(const QString &name, const QColor &colour, int size,
-                   qreal devicePixelRatio = 1.0);
+                   qreal devicePixelRatio = 1.0, IconStyle style = IconStyle::Filled);
 QIcon icon(const QString &name, const QColor &colour, int size);
 
 // A label that shows one icon; it has no text, so it never shows up as text.
@@ -36,6 +40,8 @@ public:
                        QWidget *parent = nullptr);
     void setIcon(const QString &name, const QColor &colour, int size);
     void setIconColor(const QColor &colour);
+    void setIconStyle(IconStyle style);
+    IconStyle iconStyle() const { return _style; }
     QString iconName() const { return _name; }
     QColor iconColor() const { return _colour; }
 
@@ -45,6 +51,7 @@ private:
     QString _name;
     QColor _colour;
     int _size;
+    IconStyle _style = IconStyle::Filled;
 };
 
 } // namespace engine::ui

@@ -1,0 +1,144 @@
+// Walks a running app through its inspector and writes a screenshot of each tab, of the globe
+// page and of the home page while connected. Used by `make screenshots` and `make run` on a
+// machine without a display.
+//
+//   kelvane-screenshot-tour --socket PATH --out DIR
+
+#include "engine/inspector/inspector_client.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+
+using engine::inspector::InspectorClient;
+using json = nlohmann::ordered_json;
+
+constexpr int kConnectAttemptsMs = 30000;
+constexpr int kSettleMs = 600; // lets fades and first paints finish before a picture
+constexpr int kGlobeSettleMs = 2000; // the world map loads in the background
+constexpr int kTunnelMs = 60000;
+
+struct TabShot
+{
+    const char *button;
+    const char *file;
+};
+constexpr TabShot kTabs[] = {
+    {"tabHome", "1-home.png"},         {"tabServers", "2-servers.png"},
+    {"tabEsim", "3-esim.png"},         {"tabPrivateAi", "4-private-ai.png"},
+    {"tabSettings", "5-settings.png"},
+};
+
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class Tour
+{
+public:
+    Tour(InspectorClient &client, QDir out) : _client(client), _out(std::move(out)) { }
+
+    bool clickName(const char *name)
+    {
+        json request;
+        request["cmd"] = "click";
+        request["name"] = name;
+        return check(_client.command(request), QStringLiteral("click %1").arg(name));
+    }
+
+    bool shoot(const QString &file)
+    {
+        pause(kSettleMs);
+        json request;
+        request["cmd"] = "screenshot";
+        request["path"] = _out.filePath(file).toStdString();
+        if (!check(_client.command(request), QStringLiteral("screenshot ") + file))
+            return false;
+        std::printf("screenshot: %s\n", qPrintable(_out.filePath(file)));
+        return true;
+    }
+
+    bool waitFor(const QString &text, int ms)
+    {
+        return check(_client.waitForText(text, ms), QStringLiteral("waiting for \"%1\"").arg(text));
+    }
+
+    bool run()
+    {
+        if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
+            return false;
+        for (const TabShot &tab : kTabs) {
+            if (!clickName(tab.button) || !shoot(QString::fromLatin1(tab.file)))
+                return false;
+        }
+        if (!clickName("tabServers") || !clickName("viewGlobeButton") ||
+            !waitFor(QStringLiteral("VPN Locations"), kSettleMs * 10))
+            return false;
+        pause(kGlobeSettleMs);
+        if (!shoot(QStringLiteral("6-globe.png")) || !clickName("backButton"))
+            return false;
+        if (!clickName("tabHome") || !clickName("connectButton") ||
+            !waitFor(QStringLiteral("Protected"), kTunnelMs) ||
+            !shoot(QStringLiteral("7-home-connected.png")))
+            return false;
+        return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs);
+    }
+
+private:
+    static bool check(bool ok, const QString &what)
+    {
+        if (!ok)
+            std::fprintf(stderr, "screenshot tour: failed: %s\n", qPrintable(what));
+        return ok;
+    }
+
+    InspectorClient &_client;
+    QDir _out;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Screenshots of every Kelvane tab."));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("socket"), QStringLiteral("The app's inspector socket."),
+                      QStringLiteral("path")});
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Directory for the PNG files."),
+                      QStringLiteral("dir")});
+    parser.process(app);
+    const QString socket = parser.value(QStringLiteral("socket"));
+    const QString out = parser.value(QStringLiteral("out"));
+    if (socket.isEmpty() || out.isEmpty()) {
+        std::fprintf(stderr, "screenshot tour: --socket and --out are required\n");
+        return 2;
+    }
+    if (!QDir().mkpath(out)) {
+        std::fprintf(stderr, "screenshot tour: cannot create %s\n", qPrintable(out));
+        return 1;
+    }
+
+    InspectorClient client;
+    QElapsedTimer waited;
+    waited.start();
+    while (!client.connectTo(socket, 1000)) {
+        if (waited.elapsed() > kConnectAttemptsMs) {
+            std::fprintf(stderr, "screenshot tour: no inspector at %s\n", qPrintable(socket));
+            return 1;
+        }
+        pause(200);
+    }
+    Tour tour(client, QDir(out));
+    return tour.run() ? 0 : 1;
+}
