@@ -67,9 +67,7 @@ void PillBadge::refreshMargins()
 
 void PillBadge::refreshTextColour()
 {
-    QPalette p = palette();
-    p.setColor(QPalette::WindowText, _textColour.isValid() ? _textColour : _colour);
-    setPalette(p);
+    engine::ui::setTextColor(this, _textColour.isValid() ? _textColour : _colour);
 }
 
 void PillBadge::paintEvent(QPaintEvent *event)

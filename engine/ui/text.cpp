@@ -33,9 +33,19 @@ QLabel *makeLabel(const QString &text, const TextStyle &style, QWidget *parent)
 void setTextStyle(QLabel *label, const TextStyle &style)
 {
     label->setFont(textFont(style.pixelSize, style.weight));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, style.colour);
-    label->setPalette(p);
+    setTextColor(label, style.colour);
+}
+
+void setTextColor(QWidget *widget, const QColor &colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+    // Under the app's style sheet a palette set before the widget was first polished is put back
+    // at the next polish; a colour of the widget's own sheet is what survives.
+    const QString sheet = QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
 }
 
 } // namespace engine::ui

@@ -40,5 +40,7 @@ QLabel *makeLabel(const QString &text, const TextStyle &style = text::kBody,
                   QWidget *parent = nullptr);
 // Restyles an existing label.
 void setTextStyle(QLabel *label, const TextStyle &style);
+// The colour of a label's (or label-like widget's) text.
+void setTextColor(QWidget *widget, const QColor &colour);
 
 } // namespace engine::ui
