@@ -1,0 +1,96 @@
+#include "core/screens/globe_area.h"
+
+#include <QLineF>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace kelvane {
+
+GlobeArea::GlobeArea(Gestures gestures, QWidget *parent)
+    : QWidget(parent), _gestures(std::move(gestures))
+{
+    setObjectName(QStringLiteral("globeArea"));
+    setCursor(Qt::OpenHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void GlobeArea::setPainter(GlobePainter painter)
+{
+    const bool repaint = !_painter || painter.shouldRepaint(*_painter);
+    _painter = std::move(painter);
+    if (repaint)
+        requestFrame();
+}
+
+void GlobeArea::clearPainter()
+{
+    _painter.reset();
+    requestFrame();
+}
+
+void GlobeArea::requestFrame()
+{
+    ++_frameRequests;
+    update();
+}
+
+void GlobeArea::paintEvent(QPaintEvent *)
+{
+    if (!_painter)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    _painter->paint(p, QSizeF(size()));
+}
+
+void GlobeArea::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || _pressed) {
+        event->ignore();
+        return;
+    }
+    _pressed = true;
+    _dragging = false;
+    _pressPosition = _lastPosition = event->position();
+    if (_gestures.onPanDown)
+        _gestures.onPanDown();
+}
+
+void GlobeArea::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!_pressed)
+        return;
+    const QPointF position = event->position();
+    if (!_dragging) {
+        if (QLineF(_pressPosition, position).length() <= kDragSlop)
+            return;
+        _dragging = true;
+        setCursor(Qt::ClosedHandCursor);
+        if (_gestures.onPanStart)
+            _gestures.onPanStart();
+    }
+    // The first update carries the movement since the press, so the globe follows the pointer.
+    const QPointF delta = position - _lastPosition;
+    _lastPosition = position;
+    if (_gestures.onPanUpdate)
+        _gestures.onPanUpdate(delta);
+}
+
+void GlobeArea::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!_pressed || event->button() != Qt::LeftButton)
+        return;
+    _pressed = false;
+    if (_dragging) {
+        _dragging = false;
+        setCursor(Qt::OpenHandCursor);
+        if (_gestures.onPanEnd)
+            _gestures.onPanEnd();
+        return;
+    }
+    if (_gestures.onTap)
+        _gestures.onTap(event->position(), QSizeF(size()));
+}
+
+} // namespace kelvane
