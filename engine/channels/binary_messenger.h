@@ -22,6 +22,13 @@ public:
                       BinaryReply reply = {}) = 0;
     // Replaces the handler of `channel` on this side; an empty handler removes it.
     virtual void setMessageHandler(const QString &channel, BinaryMessageHandler handler) = 0;
+
+    // Expires when this messenger is destroyed: long-lived holders (a process-wide subscription
+    // torn down at exit) check it before they touch the messenger.
+    std::weak_ptr<const void> lifetime() const { return _lifetime; }
+
+private:
+    std::shared_ptr<const void> _lifetime = std::make_shared<int>(0);
 };
 
 // The two ends of the engine's channel connection, living on the main thread. A message sent

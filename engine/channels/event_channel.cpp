@@ -26,7 +26,7 @@ void EventSink::endOfStream() const
 }
 
 EventSubscription::EventSubscription(BinaryMessenger *messenger, QString channel)
-    : _messenger(messenger), _channel(std::move(channel))
+    : _messenger(messenger), _messengerLifetime(messenger->lifetime()), _channel(std::move(channel))
 {
 }
 
@@ -40,6 +40,10 @@ void EventSubscription::cancel()
     if (!_active)
         return;
     _active = false;
+    // A subscription that outlives its connection (a singleton released at exit) has nobody
+    // left to tell.
+    if (_messengerLifetime.expired())
+        return;
     _messenger->setMessageHandler(_channel, {});
     _messenger->send(_channel, codec::encodeMethodCall({QStringLiteral("cancel"), {}}));
 }

@@ -65,6 +65,7 @@ private:
     EventSubscription(BinaryMessenger *messenger, QString channel);
 
     BinaryMessenger *_messenger;
+    std::weak_ptr<const void> _messengerLifetime;
     QString _channel;
     bool _active = true;
 };

@@ -157,6 +157,21 @@ private Q_SLOTS:
         QVERIFY(errors.at(0).startsWith(QStringLiteral("MissingPluginException")));
     }
 
+    // A process-wide subscription may be released at exit, after the connection is gone.
+    void subscriptionOutlivingItsMessengerEndsQuietly()
+    {
+        std::unique_ptr<EventSubscription> sub;
+        std::weak_ptr<const void> connection;
+        {
+            InProcessMessenger messenger;
+            connection = messenger.coreSide().lifetime();
+            sub = EventChannel(&messenger.coreSide(), QStringLiteral("e")).listen({});
+            QVERIFY(!connection.expired());
+        }
+        QVERIFY(connection.expired());
+        sub.reset(); // would write to the destroyed messenger (the sanitizer build sees it)
+    }
+
     void registryGivesOneRegistrarPerKey()
     {
         InProcessMessenger messenger;

@@ -1,5 +1,6 @@
 #include "core/screens/servers/server_selection_screen.h"
 
+#include "core/screens/globe/vpn_globe_screen.h"
 #include "core/screens/servers/server_tile.h"
 #include "engine/ui/icon_button.h"
 #include "engine/ui/icons.h"
@@ -60,13 +61,14 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
     auto *autoConnect = new QPushButton(QStringLiteral("Auto Connect"));
     autoConnect->setObjectName(QStringLiteral("autoConnectButton"));
     autoConnect->setFlat(true);
-    autoConnect->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; font-weight: 600; }").arg(palette::kAccent.name()));
+    autoConnect->setStyleSheet(QStringLiteral("QPushButton { color: %1; font-weight: 600; }")
+                                   .arg(palette::kAccent.name()));
     connect(autoConnect, &QPushButton::clicked, this,
             [this] { pick(fastestServer(availableServers())); });
     auto *fastest = new QHBoxLayout;
     fastest->setSpacing(8);
-    fastest->addWidget(new engine::ui::IconLabel(QStringLiteral("bolt"), palette::kAmber, kBoltSize));
+    fastest->addWidget(
+        new engine::ui::IconLabel(QStringLiteral("bolt"), palette::kAmber, kBoltSize));
     fastest->addWidget(
         engine::ui::makeLabel(QStringLiteral("Fastest Server"), engine::ui::text::kSubtitle), 1);
     fastest->addWidget(autoConnect);
@@ -169,6 +171,9 @@ void ServerSelectionScreen::pick(const VpnServer &server)
 
 void ServerSelectionScreen::openGlobe()
 {
+    // Above the whole shell, bar included; the page returns here with its back arrow.
+    if (auto *stack = engine::ui::PageStack::of(this))
+        stack->push(new VpnGlobeScreen(availableServers(), _selectedServer, _onServerSelected));
 }
 
 } // namespace kelvane

@@ -2,12 +2,16 @@
 // what the eSIM tab is given, the kill-switch overlay over the page but not the bar, the
 // controller's messages as snack bars, and the app-wide language.
 #include "core/app/kelvane_app.h"
+#include "core/screens/globe/globe_area.h"
+#include "core/screens/globe/vpn_globe_screen.h"
 #include "core/screens/home/home_screen.h"
 #include "core/screens/kill_switch_overlay.h"
 #include "core/screens/main_navigation_screen.h"
 #include "core/screens/navigation_bar.h"
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/screens/servers/server_tile.h"
+#include "core/servers/globe_math.h"
+#include "engine/ui/page_stack.h"
 #include "engine/ui/snack_bar.h"
 #include "tests/core/vpn/connection_rig.h"
 #include "tests/support/await.h"
@@ -154,6 +158,40 @@ private Q_SLOTS:
         QVERIFY(queue->currentBar());
         QVERIFY(queue->currentBar()->geometry().bottom() <
                 s.shell.navigationBar()->mapTo(&s.shell, QPoint(0, 0)).y());
+    }
+
+    // "View globe" opens the globe above the whole shell; a pick from its card reaches the
+    // controller, closes the page and lands on the home tab with the new server.
+    void globeOpensAboveTheShellAndPicks()
+    {
+        ConnectionRig rig;
+        KelvaneApp app;
+        app.resize(440, 840);
+        app.show();
+        MainNavigationScreen *shell = app.navigationScreen();
+        shell->selectTab(MainNavigationScreen::ServersTab);
+        flushDeletes();
+        QTest::mouseClick(shell->findChild<QAbstractButton *>(QStringLiteral("viewGlobeButton")),
+                          Qt::LeftButton);
+        QCOMPARE(app.pageStack()->depth(), 1);
+        auto *globe = qobject_cast<VpnGlobeScreen *>(app.pageStack()->currentPage());
+        QVERIFY(globe);
+        QVERIFY(!shell->isVisible()); // the bar is covered too
+        QVERIFY(QTest::qWaitForWindowExposed(globe));
+
+        const VpnServer &johannesburg = availableServers().at(2);
+        const GlobeLayout layout = GlobeLayout::forSize(QSizeF(globe->globeArea()->size()));
+        const GlobeProjection p =
+            GlobeMath::project(layout.center, johannesburg.latitude(), johannesburg.longitude(),
+                               globe->rotation(), globe->tilt(), layout.radius);
+        QVERIFY(p.depth >= 0);
+        globe->_handleTap(p.point, QSizeF(globe->globeArea()->size()));
+        QTest::mouseClick(globe->findChild<QAbstractButton *>(QStringLiteral("globeSelectButton")),
+                          Qt::LeftButton);
+        flushDeletes();
+        QCOMPARE(app.pageStack()->depth(), 0);
+        QCOMPARE(shell->controller()->selectedServer().id(), johannesburg.id());
+        QVERIFY(qobject_cast<HomeScreen *>(shell->currentPage()));
     }
 
     void localeIsSetThroughTheNearestApp()

@@ -1,4 +1,4 @@
-#include "core/screens/globe_area.h"
+#include "core/screens/globe/globe_area.h"
 
 #include <QLineF>
 #include <QMouseEvent>

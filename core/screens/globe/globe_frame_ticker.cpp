@@ -1,4 +1,4 @@
-#include "core/screens/globe_frame_ticker.h"
+#include "core/screens/globe/globe_frame_ticker.h"
 
 namespace kelvane {
 

@@ -1,4 +1,4 @@
-#include "core/screens/globe_texture_loading.h"
+#include "core/screens/globe/globe_texture_loading.h"
 
 #include "core/servers/world_texture.h"
 

@@ -1,4 +1,4 @@
-#include "core/screens/globe_server_card.h"
+#include "core/screens/globe/globe_server_card.h"
 
 #include "engine/ui/icon_button.h"
 #include "engine/ui/palette.h"
