@@ -35,10 +35,11 @@ KillSwitchOverlay::KillSwitchOverlay(QWidget *body, std::function<void()> onRetr
       _retry(new QPushButton(QStringLiteral("Try Reconnecting")))
 {
     setObjectName(QStringLiteral("killSwitchOverlay"));
-    auto *shield = new engine::ui::IconLabel(QStringLiteral("shield"), palette::kLightRed,
-                                             kShieldSize);
+    auto *shield =
+        new engine::ui::IconLabel(QStringLiteral("shield"), palette::kLightRed, kShieldSize);
     shield->setIconStyle(engine::ui::IconStyle::Outlined);
-    auto *title = engine::ui::makeLabel(QStringLiteral("Connection Lost"), engine::ui::text::kHeadline);
+    auto *title =
+        engine::ui::makeLabel(QStringLiteral("Connection Lost"), engine::ui::text::kHeadline);
     _explanation->setObjectName(QStringLiteral("killSwitchExplanation"));
     _explanation->setWordWrap(true);
     _explanation->setAlignment(Qt::AlignCenter);

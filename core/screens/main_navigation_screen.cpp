@@ -102,8 +102,7 @@ QWidget *MainNavigationScreen::createPage(int index)
     switch (index) {
     case HomeTab:
         return new HomeScreen(
-            homeInputs(*c), [c] { c->_toggleConnection(); },
-            [this](int tab) { selectTab(tab); });
+            homeInputs(*c), [c] { c->_toggleConnection(); }, [this](int tab) { selectTab(tab); });
     case ServersTab:
         return new ServerSelectionScreen(
             c->selectedServer(), [c](const VpnServer &server) { c->_onServerSelected(server); });

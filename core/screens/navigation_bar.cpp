@@ -16,8 +16,7 @@ constexpr int kIconSize = 24;
 constexpr int kLabelPixelSize = 11;
 } // namespace
 
-NavigationBar::NavigationBar(const QList<Tab> &tabs, QWidget *parent)
-    : QWidget(parent), _tabs(tabs)
+NavigationBar::NavigationBar(const QList<Tab> &tabs, QWidget *parent) : QWidget(parent), _tabs(tabs)
 {
     setObjectName(QStringLiteral("navigationBar"));
     setFixedHeight(kHeight);

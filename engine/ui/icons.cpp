@@ -6,8 +6,8 @@
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QRegularExpression>
 
 namespace engine::ui {

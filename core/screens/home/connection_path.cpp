@@ -79,11 +79,11 @@ ConnectionPath::ConnectionPath(QWidget *parent)
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
-    row->addLayout(stationColumn(new IconLabel(QStringLiteral("smartphone"), palette::kGreen,
-                                               kStationIcon),
-                                 makeLabel(QStringLiteral("Dispositivo"), kStationLabel),
-                                 makeLabel(QStringLiteral("Online"), kStationStatus)),
-                   1);
+    row->addLayout(
+        stationColumn(new IconLabel(QStringLiteral("smartphone"), palette::kGreen, kStationIcon),
+                      makeLabel(QStringLiteral("Dispositivo"), kStationLabel),
+                      makeLabel(QStringLiteral("Online"), kStationStatus)),
+        1);
     row->addWidget(_lines[0], 0, Qt::AlignVCenter);
     row->addLayout(stationColumn(_tunnelIcon, makeLabel(QStringLiteral("Túnel"), kStationLabel),
                                  _tunnelStatus),

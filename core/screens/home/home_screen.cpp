@@ -77,8 +77,8 @@ HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onT
     column->setSpacing(kSectionSpacing);
     column->addWidget(_emblem, 0, Qt::AlignHCenter);
     auto *brand = engine::ui::makeLabel(QStringLiteral("Kelvane"), kBrandStyle);
-    auto *tagline =
-        engine::ui::makeLabel(QStringLiteral("Your privacy, our priority"), engine::ui::text::kSecondary);
+    auto *tagline = engine::ui::makeLabel(QStringLiteral("Your privacy, our priority"),
+                                          engine::ui::text::kSecondary);
     auto *brandBlock = new QVBoxLayout;
     brandBlock->setSpacing(4);
     brandBlock->addWidget(brand, 0, Qt::AlignHCenter);
@@ -118,8 +118,11 @@ QWidget *HomeScreen::buildEntryCards()
     column->setSpacing(12);
 
     // The Shield page is not part of the app yet; its card shows what is coming without acting.
-    auto *shield = new EntryCard({QStringLiteral("health_and_safety"), palette::kGreen,
-                                  QStringLiteral("Kelvane Shield & Monitor de Vazamentos"), {}, {},
+    auto *shield = new EntryCard({QStringLiteral("health_and_safety"),
+                                  palette::kGreen,
+                                  QStringLiteral("Kelvane Shield & Monitor de Vazamentos"),
+                                  {},
+                                  {},
                                   QStringLiteral("DNS Anti-Malware, Auto-Shield Wi-Fi e Alerta de "
                                                  "Credenciais")});
     shield->setObjectName(QStringLiteral("shieldEntryCard"));

@@ -54,9 +54,8 @@ ShieldSummary::ShieldSummary(QWidget *parent)
     detail->setWordWrap(true);
     auto *right = new QVBoxLayout;
     right->setSpacing(6);
-    right->addLayout(
-        iconRow(new IconLabel(QStringLiteral("verified_user"), palette::kAccent, kIconSize),
-                _blocked));
+    right->addLayout(iconRow(
+        new IconLabel(QStringLiteral("verified_user"), palette::kAccent, kIconSize), _blocked));
     right->addWidget(detail);
 
     auto *divider = new QFrame;
@@ -70,7 +69,9 @@ ShieldSummary::ShieldSummary(QWidget *parent)
     row->addWidget(divider);
     row->addLayout(right, 1);
 
-    const auto follow = [this](const auto &) { refresh(); };
+    const auto follow = [this](const auto &) {
+        refresh();
+    };
     KelvaneShieldService::antiMalwarePhishing().subscribe(this, follow);
     KelvaneShieldService::blockedTrackersCount().subscribe(this, follow);
     refresh();

@@ -33,8 +33,8 @@ void StatusEmblem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF disc = QRectF(rect()).adjusted(kRingWidth / 2, kRingWidth / 2, -kRingWidth / 2,
-                                                -kRingWidth / 2);
+    const QRectF disc =
+        QRectF(rect()).adjusted(kRingWidth / 2, kRingWidth / 2, -kRingWidth / 2, -kRingWidth / 2);
     p.setBrush(_connected ? palette::withOpacity(palette::kGreen, kDiscOpacity) : palette::kCard);
     p.setPen(QPen(_connected ? palette::kGreen : palette::kBorder, kRingWidth));
     p.drawEllipse(disc);
