@@ -104,16 +104,22 @@ QCoro::Task<> TunnelAdapter::startVpn(QString serverAddress, QString wgQuickConf
 
 QCoro::Task<> TunnelAdapter::stopVpn()
 {
+    const std::weak_ptr<const void> alive = _alive;
     co_await _control.invokeMethod(QStringLiteral("disconnect"));
+    if (alive.expired())
+        co_return;
     setAndEmit(VpnStage::disconnected);
 }
 
 QCoro::Task<VpnStage> TunnelAdapter::stage()
 {
+    const std::weak_ptr<const void> alive = _alive;
     try {
         const EncodableValue reply = co_await engine::time::withTimeout(
             _control.invokeMethod(QStringLiteral("getCurrentState")), kStateQueryTimeout,
             QStringLiteral("getCurrentState"));
+        if (alive.expired())
+            co_return VpnStage::disconnected;
         if (reply.isInt() && reply.toInt() == 2) {
             _stageNotifier = VpnStage::connected;
             co_return VpnStage::connected;
@@ -125,6 +131,8 @@ QCoro::Task<VpnStage> TunnelAdapter::stage()
     } catch (const std::exception &) {
         // No answer in time, an error reply or an undecodable one: look at the interfaces.
     }
+    if (alive.expired())
+        co_return VpnStage::disconnected;
     if (probeInterfaces())
         _stageNotifier = VpnStage::connected;
     co_return _stageNotifier.value();

@@ -52,6 +52,9 @@ private:
     engine::BroadcastStream<VpnStage> _stageController;
     engine::MethodChannel _control;
     std::unique_ptr<engine::EventSubscription> _stateSubscription;
+    // Expires with the adapter: a query that resumes after the adapter was dropped (a reset
+    // between tests) must not touch it.
+    std::shared_ptr<const void> _alive = std::make_shared<int>(0);
 };
 
 } // namespace kelvane

@@ -189,6 +189,21 @@ private Q_SLOTS:
         QVERIFY(real.elapsed() < 2000); // the 2 s limit runs on the sped-up clock
     }
 
+    // A query still waiting when the adapter is dropped (a reset between tests) resumes without
+    // touching the dropped adapter: it reports nothing up, not the dead adapter's probe.
+    void queryOutlivingTheAdapterTouchesNothing()
+    {
+        Rig rig;
+        rig.host.currentState = std::nullopt;
+        engine::platform::setNetworkInterfaceListerForTesting([] {
+            return QList<NetworkInterfaceInfo> {
+                {QStringLiteral("ipsec0"), {QStringLiteral("10.10.4.7")}}};
+        });
+        QCoro::Task<VpnStage> query = TunnelAdapter::instance().stage();
+        TunnelAdapter::resetForTesting();
+        QCOMPARE(await(std::move(query)), VpnStage::disconnected);
+    }
+
     void probeNeverLowersTheStage()
     {
         Rig rig;
