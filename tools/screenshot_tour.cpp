@@ -49,10 +49,7 @@ public:
 
     bool clickName(const char *name)
     {
-        json request;
-        request["cmd"] = "click";
-        request["name"] = name;
-        return check(_client.command(request), QStringLiteral("click %1").arg(name));
+        return check(_client.clickName(QLatin1String(name)), QStringLiteral("click %1").arg(name));
     }
 
     bool shoot(const QString &file)

@@ -7,6 +7,7 @@
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/vpn/connection_controller.h"
 #include "core/vpn/kelvane_vpn_service.h"
+#include "engine/ui/layout_helpers.h"
 #include "engine/ui/snack_bar.h"
 
 #include <QVBoxLayout>
@@ -79,13 +80,8 @@ void MainNavigationScreen::rebuild()
 {
     const int index = _controller->selectedIndex();
     if (index != _pageIndex || !_page) {
-        // The old page may be the one whose button asked for the switch: it leaves the screen
-        // now and is deleted once that event has returned.
-        if (_page) {
-            _body->layout()->removeWidget(_page);
-            _page->hide();
-            _page->deleteLater();
-        }
+        // The old page may be the one whose button asked for the switch.
+        engine::ui::retireWidget(_page);
         _page = createPage(index);
         _pageIndex = index;
         _body->layout()->addWidget(_page);
@@ -129,11 +125,8 @@ void MainNavigationScreen::refreshPage()
 void MainNavigationScreen::refreshOverlay()
 {
     if (!_controller->killSwitchTriggered()) {
-        if (_overlay) {
-            _overlay->hide();
-            _overlay->deleteLater();
-            _overlay = nullptr;
-        }
+        engine::ui::retireWidget(_overlay);
+        _overlay = nullptr;
         return;
     }
     if (!_overlay) {

@@ -112,6 +112,22 @@ bool InspectorClient::command(const nlohmann::ordered_json &request, int timeout
     return answer && answer->is_object() && answer->value("ok", false) == true;
 }
 
+bool InspectorClient::clickText(const QString &text)
+{
+    nlohmann::ordered_json request;
+    request["cmd"] = "click";
+    request["text"] = text.toStdString();
+    return command(request);
+}
+
+bool InspectorClient::clickName(const QString &name)
+{
+    nlohmann::ordered_json request;
+    request["cmd"] = "click";
+    request["name"] = name.toStdString();
+    return command(request);
+}
+
 std::optional<nlohmann::ordered_json> InspectorClient::ask(const QString &socketPath,
                                                            const nlohmann::ordered_json &request,
                                                            int timeoutMs)

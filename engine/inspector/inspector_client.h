@@ -34,6 +34,9 @@ public:
     bool waitForText(const QString &text, int timeoutMs, bool prefix = false, int pollMs = 100);
     // Sends a request and tells whether it was answered with "ok": true.
     bool command(const nlohmann::ordered_json &request, int timeoutMs = kDefaultTimeoutMs);
+    // Clicks the visible control showing `text`, or the one named `name`.
+    bool clickText(const QString &text);
+    bool clickName(const QString &name);
 
     // Connects, sends one request and gives its answer.
     static std::optional<nlohmann::ordered_json> ask(const QString &socketPath,

@@ -11,7 +11,6 @@
 #include <QTest>
 
 using engine::inspector::InspectorClient;
-using json = nlohmann::ordered_json;
 
 namespace {
 
@@ -89,14 +88,6 @@ public:
 
     QString socketPath() const { return dir.filePath(QStringLiteral("inspector.sock")); }
 
-    bool click(const QString &text)
-    {
-        json request;
-        request["cmd"] = "click";
-        request["text"] = text.toStdString();
-        return inspector.command(request);
-    }
-
     const QString apiKey = randomKey();
     QTemporaryDir dir;
     QProcess backend;
@@ -120,11 +111,11 @@ private Q_SLOTS:
         QVERIFY2(a.inspector.isConnected(), "the app's inspector did not answer");
         QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kStartMs));
 
-        QVERIFY(a.click(QStringLiteral("Connect")));
+        QVERIFY(a.inspector.clickText(QStringLiteral("Connect")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Protected"), kTunnelMs));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Conectado a "), kTunnelMs, true));
 
-        QVERIFY(a.click(QStringLiteral("Disconnect")));
+        QVERIFY(a.inspector.clickText(QStringLiteral("Disconnect")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kTunnelMs));
 
         // Nothing the app printed carries the API key.

@@ -1,5 +1,6 @@
 #include "core/screens/globe/globe_server_card.h"
 
+#include "core/screens/latency.h"
 #include "engine/ui/icon_button.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/text.h"
@@ -22,8 +23,7 @@ constexpr int kCloseGlyph = 20;
 
 QString detailsLine(const VpnServer &server)
 {
-    return server.city() + QStringLiteral(" • ") + QString::number(server.ping()) +
-        QStringLiteral(" ms");
+    return server.city() + QStringLiteral(" • ") + latencyText(server.ping());
 }
 
 // "Selected" sits on grey, "Select" on the accent (the theme's plain button).

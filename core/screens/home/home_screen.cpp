@@ -7,12 +7,12 @@
 #include "core/screens/home/stat_card.h"
 #include "core/screens/home/status_emblem.h"
 #include "engine/ui/big_button.h"
+#include "engine/ui/layout_helpers.h"
 #include "engine/ui/pill_badge.h"
 #include "engine/ui/text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvane {
@@ -97,15 +97,9 @@ HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onT
     column->addWidget(buildEntryCards());
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("homeScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(engine::ui::makeVerticalScroll(content, QStringLiteral("homeScroll")));
 
     refresh();
 }

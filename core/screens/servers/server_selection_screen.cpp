@@ -4,6 +4,7 @@
 #include "core/screens/servers/server_tile.h"
 #include "engine/ui/icon_button.h"
 #include "engine/ui/icons.h"
+#include "engine/ui/layout_helpers.h"
 #include "engine/ui/page_stack.h"
 #include "engine/ui/text.h"
 
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kelvane {
@@ -75,12 +75,7 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
 
     _listLayout->setContentsMargins(0, 0, 0, 0);
     _listLayout->setSpacing(kTileSpacing);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("serverListScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(_list);
+    auto *scroll = engine::ui::makeVerticalScroll(_list, QStringLiteral("serverListScroll"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, 0);
@@ -146,14 +141,9 @@ void ServerSelectionScreen::setQuery(const QString &query)
 
 void ServerSelectionScreen::rebuildList()
 {
-    // A pick may rebuild the list from inside the tapped tile's own click: old tiles leave the
-    // list at once and are deleted once that click has returned.
+    // A pick may rebuild the list from inside the tapped tile's own click.
     while (QLayoutItem *item = _listLayout->takeAt(0)) {
-        if (QWidget *old = item->widget()) {
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
+        engine::ui::retireWidget(item->widget());
         delete item;
     }
     for (const VpnServer &server : filteredServers()) {
