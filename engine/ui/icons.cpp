@@ -146,6 +146,9 @@ IconLabel::IconLabel(const QString &name, const QColor &colour, int size, QWidge
 
 void IconLabel::setIcon(const QString &name, const QColor &colour, int size)
 {
+    // Screens restate their icons on every rebuild; only a change is drawn again.
+    if (name == _name && colour == _colour && size == _size)
+        return;
     _name = name;
     _colour = colour;
     _size = size;
@@ -154,12 +157,16 @@ void IconLabel::setIcon(const QString &name, const QColor &colour, int size)
 
 void IconLabel::setIconColor(const QColor &colour)
 {
+    if (colour == _colour)
+        return;
     _colour = colour;
     render();
 }
 
 void IconLabel::setIconStyle(IconStyle style)
 {
+    if (style == _style)
+        return;
     _style = style;
     render();
 }

@@ -91,10 +91,11 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
 
 void ServerSelectionScreen::setSelectedServer(const VpnServer &server)
 {
-    if (server == _selectedServer && server.isSameObject(_selectedServer))
-        return;
+    // Only the id decides which row is ticked, so an equal server needs no new rows.
+    const bool sameRow = server == _selectedServer;
     _selectedServer = server;
-    rebuildList();
+    if (!sameRow)
+        rebuildList();
 }
 
 QList<VpnServer> ServerSelectionScreen::filteredServers() const
