@@ -174,6 +174,17 @@ json clickCommand(QWidget *root, const json &request)
     return success();
 }
 
+// The named widget, when it can be operated.
+QWidget *findOperable(QWidget *root, const QString &name, QString *error)
+{
+    QWidget *widget = findNamed(root, name, error);
+    if (widget && !widget->isEnabled()) {
+        *error = QStringLiteral("'%1' is disabled").arg(name);
+        return nullptr;
+    }
+    return widget;
+}
+
 json typeCommand(QWidget *root, const json &request)
 {
     const auto name = stringField(request, "name");
@@ -181,11 +192,9 @@ json typeCommand(QWidget *root, const json &request)
     if (!name || !text)
         return failure(QStringLiteral("type needs a string 'name' and a string 'text'"));
     QString error;
-    QWidget *field = findNamed(root, *name, &error);
+    QWidget *field = findOperable(root, *name, &error);
     if (!field)
         return failure(error);
-    if (!field->isEnabled())
-        return failure(QStringLiteral("'%1' is disabled").arg(*name));
     if (!replaceText(field, *text, &error))
         return failure(QStringLiteral("'%1': %2").arg(*name, error));
     return success();
@@ -197,11 +206,9 @@ json submitCommand(QWidget *root, const json &request)
     if (!name)
         return failure(QStringLiteral("submit needs a string 'name'"));
     QString error;
-    QWidget *field = findNamed(root, *name, &error);
+    QWidget *field = findOperable(root, *name, &error);
     if (!field)
         return failure(error);
-    if (!field->isEnabled())
-        return failure(QStringLiteral("'%1' is disabled").arg(*name));
     field->setFocus(Qt::OtherFocusReason);
     pressReturn(field);
     return success();
@@ -215,13 +222,9 @@ QWidget *gestureTarget(QWidget *root, const json &request, QPoint *at, QString *
         *error = QStringLiteral("a string 'name' is needed");
         return nullptr;
     }
-    QWidget *target = findNamed(root, *name, error);
+    QWidget *target = findOperable(root, *name, error);
     if (!target)
         return nullptr;
-    if (!target->isEnabled()) {
-        *error = QStringLiteral("'%1' is disabled").arg(*name);
-        return nullptr;
-    }
     const auto x = intField(request, "x");
     const auto y = intField(request, "y");
     const QPoint centre = target->rect().center();
