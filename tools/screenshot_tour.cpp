@@ -69,20 +69,36 @@ public:
         return check(_client.waitForText(text, ms), QStringLiteral("waiting for \"%1\"").arg(text));
     }
 
+    // Each stop of the tour leaves the app on the home tab, disconnected, for the next one.
     bool run()
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
+        return tabs() && globe() && homeConnected();
+    }
+
+private:
+    bool tabs()
+    {
         for (const TabShot &tab : kTabs) {
             if (!clickName(tab.button) || !shoot(QString::fromLatin1(tab.file)))
                 return false;
         }
+        return clickName("tabHome");
+    }
+
+    bool globe()
+    {
         if (!clickName("tabServers") || !clickName("viewGlobeButton") ||
             !waitFor(QStringLiteral("VPN Locations"), kSettleMs * 10))
             return false;
         pause(kGlobeSettleMs);
-        if (!shoot(QStringLiteral("6-globe.png")) || !clickName("backButton"))
-            return false;
+        return shoot(QStringLiteral("6-globe.png")) && clickName("backButton") &&
+            clickName("tabHome");
+    }
+
+    bool homeConnected()
+    {
         if (!clickName("tabHome") || !clickName("connectButton") ||
             !waitFor(QStringLiteral("Protected"), kTunnelMs) ||
             !shoot(QStringLiteral("7-home-connected.png")))
@@ -90,7 +106,6 @@ public:
         return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs);
     }
 
-private:
     static bool check(bool ok, const QString &what)
     {
         if (!ok)

@@ -1,0 +1,136 @@
+#include "tests/e2e/app_process.h"
+
+#include "tests/support/test_environment.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTcpServer>
+
+namespace e2e {
+
+namespace {
+
+constexpr int kStopMs = 5000;
+constexpr int kInspectorPollMs = 200;
+
+QString program(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString randomKey()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          bytes.size() / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+// An origin on which nothing listens: a port that was free a moment ago.
+QString deadOrigin()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+} // namespace
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(kStopMs))
+        process.kill();
+    process.waitForFinished();
+}
+
+AppProcess::AppProcess() : AppProcess(Options {}) { }
+
+AppProcess::AppProcess(const Options &options) : apiKey(randomKey()), _options(options)
+{
+    if (_options.startBackend) {
+        if (!startBackend(_options.backendArguments))
+            return;
+    } else {
+        origin = deadOrigin();
+    }
+    startApp();
+}
+
+AppProcess::~AppProcess()
+{
+    stopApp();
+    stop(backend);
+}
+
+bool AppProcess::startBackend(const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVANE_API_KEY"), apiKey);
+    backend.setProcessEnvironment(environment);
+    backend.start(program("kelvane-devbackend"),
+                  QStringList {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
+                               QStringLiteral("--port"), QStringLiteral("0")} +
+                      arguments);
+    static const QRegularExpression listening(QStringLiteral(" listening on (\\S+)"));
+    testsupport::waitUntil(
+        [&] {
+            backendOutput += QString::fromUtf8(backend.readAllStandardOutput());
+            const auto match = listening.match(backendOutput);
+            if (match.hasMatch())
+                origin = match.captured(1);
+            return !origin.isEmpty() || backend.state() == QProcess::NotRunning;
+        },
+        kStartMs);
+    return !origin.isEmpty();
+}
+
+bool AppProcess::startApp()
+{
+    stopApp();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVANE_API_KEY"), apiKey);
+    environment.insert(QStringLiteral("KELVANE_BACKEND_ORIGIN"), origin);
+    environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), dir.filePath("documents"));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
+    environment.insert(QStringLiteral("KELVANE_VPN_LOG"), dir.filePath("vpn.log"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("KELVANE_QUIT_AFTER_MS"));
+    environment.insert(_options.environment);
+    app.setProcessEnvironment(environment);
+    app.start(program("kelvane"), {QStringLiteral("--inspector"), socketPath()});
+    testsupport::waitUntil(
+        [&] {
+            return inspector.connectTo(socketPath(), kInspectorPollMs) ||
+                app.state() == QProcess::NotRunning;
+        },
+        kStartMs);
+    return inspector.isConnected();
+}
+
+void AppProcess::stopApp()
+{
+    if (app.state() == QProcess::NotRunning)
+        return;
+    stop(app);
+    _appOutput += app.readAllStandardError() + app.readAllStandardOutput();
+}
+
+QString AppProcess::documentPath(const QString &fileName) const
+{
+    return dir.filePath(QStringLiteral("documents/") + fileName);
+}
+
+QByteArray AppProcess::appOutput()
+{
+    if (app.state() != QProcess::NotRunning)
+        _appOutput += app.readAllStandardError() + app.readAllStandardOutput();
+    return _appOutput;
+}
+
+} // namespace e2e

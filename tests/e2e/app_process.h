@@ -1,0 +1,64 @@
+#pragma once
+
+// The whole app as a user meets it: the kelvane program (host, core, simulated system VPN)
+// against kelvane-devbackend, each in its own process, operated through the inspector.
+
+#include "engine/inspector/inspector_client.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace e2e {
+
+constexpr int kStartMs = 20000;
+constexpr int kTunnelMs = 30000;
+
+// Stops a process politely, then for good.
+void stop(QProcess &process);
+
+// One run of the development backend and the app, sharing one temporary home (documents,
+// configuration, VPN log) so the app can be stopped and started again over the same files.
+class AppProcess
+{
+public:
+    struct Options
+    {
+        bool startBackend = true; // false: the app's backend origin answers nothing
+        QStringList backendArguments; // added to --listen/--port
+        QProcessEnvironment environment; // added to the app's environment
+    };
+
+    AppProcess();
+    explicit AppProcess(const Options &options);
+    ~AppProcess();
+
+    // Starts (again) the app; true once its inspector answers.
+    bool startApp();
+    // Ends the app (terminate, then kill), keeping its files and the backend.
+    void stopApp();
+
+    bool backendReady() const { return !origin.isEmpty(); }
+    QString socketPath() const { return dir.filePath(QStringLiteral("inspector.sock")); }
+    QString documentPath(const QString &fileName) const;
+    // Everything the app printed so far (after stopApp: all of it).
+    QByteArray appOutput();
+
+    const QString apiKey;
+    QTemporaryDir dir;
+    QProcess backend;
+    QString backendOutput;
+    QString origin;
+    QProcess app;
+    engine::inspector::InspectorClient inspector;
+
+private:
+    bool startBackend(const QStringList &arguments);
+
+    Options _options;
+    QByteArray _appOutput;
+};
+
+} // namespace e2e
