@@ -234,10 +234,19 @@ void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
         std::lock_guard lock(_mutex);
         return _sequence == sequence;
     };
-    const auto fail = [this, sequence](const QString &reason) {
+    // Down: disconnecting while the daemon is tidied, then disconnected.
+    const auto fail = [this, sequence](const QString &reason, bool tidyDaemon) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_sequence != sequence)
+                return;
+            beginDownLocked(reason);
+        }
+        if (tidyDaemon)
+            terminateAndCleanUp();
         std::lock_guard lock(_mutex);
         if (_sequence == sequence)
-            goDownLocked(reason);
+            setTunnelLocked(VpnStatus::Disconnected);
     };
 
     // The agent reads the password through the profile's reference, as the system's does; a
@@ -246,7 +255,7 @@ void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
         _keychain.resolvePersistentReference(protocol.passwordReference);
     if (!secret) {
         log(QStringLiteral("no password behind the profile's keychain reference"));
-        return fail(charon::kReasonAuthentication);
+        return fail(charon::kReasonAuthentication, false);
     }
 
     vici::Connection connection;
@@ -277,14 +286,15 @@ void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
             return; // a stop ended this attempt and cleans up itself
         log(QStringLiteral("initiate failed: ") + result.reason);
         // A daemon that gave up on its own may still hold a half-open SA.
-        vici::Connection again = vici::Connection::open(_settings.socketPath, kOpenTimeout);
-        charon::terminate(again);
-        cleanUp(&again);
-        fail(result.reason);
+        connection.close();
+        fail(result.reason, true);
     } catch (const vici::Error &e) {
         log(QStringLiteral("connect failed: ") + QString::fromStdString(e.what()));
-        cleanUp(nullptr);
-        fail(charon::reasonFor(e));
+        connection.close();
+        const bool reachable = e.kind() != vici::Error::Kind::SocketMissing &&
+            e.kind() != vici::Error::Kind::Refused &&
+            e.kind() != vici::Error::Kind::PermissionDenied;
+        fail(charon::reasonFor(e), reachable);
     }
 }
 
@@ -300,17 +310,22 @@ void StrongSwanVpnManager::stop()
 
 void StrongSwanVpnManager::runStop(quint64 sequence)
 {
+    terminateAndCleanUp();
+    std::lock_guard lock(_mutex);
+    if (_sequence == sequence)
+        setTunnelLocked(VpnStatus::Disconnected);
+}
+
+void StrongSwanVpnManager::terminateAndCleanUp()
+{
     try {
         vici::Connection connection = vici::Connection::open(_settings.socketPath, kOpenTimeout);
         charon::terminate(connection);
         cleanUp(&connection);
     } catch (const vici::Error &e) {
         // A daemon that is gone holds no tunnel and no secret any more.
-        log(QStringLiteral("stop: ") + QString::fromStdString(e.what()));
+        log(QStringLiteral("ending the tunnel: ") + QString::fromStdString(e.what()));
     }
-    std::lock_guard lock(_mutex);
-    if (_sequence == sequence)
-        setTunnelLocked(VpnStatus::Disconnected);
 }
 
 void StrongSwanVpnManager::cleanUp(vici::Connection *connection)
@@ -399,26 +414,31 @@ void StrongSwanVpnManager::daemonLost()
     if (_tunnel == VpnStatus::Disconnected || _tunnel == VpnStatus::Disconnecting)
         return;
     ++_sequence;
-    goDownLocked(charon::kReasonServiceStopped);
+    beginDownLocked(charon::kReasonServiceStopped);
+    // Nothing to tidy: a daemon that went away took the tunnel and the secret with it.
+    setTunnelLocked(VpnStatus::Disconnected);
 }
 
-void StrongSwanVpnManager::goDownLocked(const QString &reason)
+void StrongSwanVpnManager::beginDownLocked(const QString &reason)
 {
     _lastDisconnectReason = reason;
     SimVpnState stored = _store.read();
     stored.lastDisconnectReason = reason;
     _store.write(stored);
-    if (_tunnel != VpnStatus::Disconnecting)
-        setTunnelLocked(VpnStatus::Disconnecting);
-    setTunnelLocked(VpnStatus::Disconnected);
+    setTunnelLocked(VpnStatus::Disconnecting);
 }
 
 void StrongSwanVpnManager::dropLocked()
 {
-    ++_sequence;
-    goDownLocked(charon::kReasonConnectionLost);
+    const quint64 sequence = ++_sequence;
+    beginDownLocked(charon::kReasonConnectionLost);
     // The secret and connection of a dropped tunnel are not needed any more.
-    _stops.post([this]() { cleanUp(nullptr); });
+    _stops.post([this, sequence]() {
+        terminateAndCleanUp();
+        std::lock_guard lock(_mutex);
+        if (_sequence == sequence)
+            setTunnelLocked(VpnStatus::Disconnected);
+    });
 }
 
 void StrongSwanVpnManager::setTunnelLocked(VpnStatus tunnel)

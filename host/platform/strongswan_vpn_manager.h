@@ -90,6 +90,8 @@ private:
     void runStop(quint64 sequence);
     // Unloads what a connect loaded; the daemon may be gone.
     void cleanUp(vici::Connection *connection);
+    // Ends the app's IKE SA, then cleans up; the daemon may be gone.
+    void terminateAndCleanUp();
     std::optional<VpnError> performLoad();
     std::optional<VpnError> performSave(const SimVpnProfile &profile);
 
@@ -102,7 +104,8 @@ private:
     // Under _mutex.
     VpnStatus statusLocked() const;
     void setTunnelLocked(VpnStatus tunnel);
-    void goDownLocked(const QString &reason);
+    // Keeps the reason and moves to disconnecting; the caller finishes with disconnected.
+    void beginDownLocked(const QString &reason);
     // An unasked drop: down, and what the tunnel loaded is unloaded.
     void dropLocked();
     void notifyLocked();

@@ -143,6 +143,13 @@ void FakeCharon::serve(std::shared_ptr<Client> client)
             break;
         }
         case PacketType::CmdRequest: {
+            static const std::set<std::string> known {"initiate",    "terminate",     "load-cert",
+                                                      "load-shared", "unload-shared", "load-conn",
+                                                      "unload-conn", "list-sas"};
+            if (!known.count(request.name)) {
+                client->send({PacketType::CmdUnknown, {}, {}});
+                break;
+            }
             const Section answer = handle(*client, request.name, request.message);
             if (_stopping)
                 return;
