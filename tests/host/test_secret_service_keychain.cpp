@@ -87,8 +87,14 @@ private Q_SLOTS:
                                                            kService);
                  }),
                  errSecSuccess);
+    }
+
+    void deletingNothingSaysSo()
+    {
+        SecretServiceKeychain keychain;
         QCOMPARE(onWorker([&] {
-                     return keychain.deleteGenericPassword(KeychainKind::FileBased, kAccount,
+                     return keychain.deleteGenericPassword(KeychainKind::FileBased,
+                                                           QStringLiteral("never-stored"),
                                                            kService);
                  }),
                  errSecItemNotFound);
