@@ -105,7 +105,8 @@ ParsedOptions parseOptions(const QStringList &arguments, const QByteArray &envir
     options.gatewayVici = parser.value(gatewayViciOption);
     options.gatewayAddress = parser.value(gatewayAddressOption);
     if (options.gatewayVici.isEmpty() != options.gatewayAddress.isEmpty())
-        return failure(QStringLiteral("--gateway-vici and --gateway-address must be given together"));
+        return failure(
+            QStringLiteral("--gateway-vici and --gateway-address must be given together"));
     bool lifetimeOk = false;
     options.credentialLifetimeSeconds = parser.value(lifetimeOption).toInt(&lifetimeOk);
     if (!lifetimeOk || options.credentialLifetimeSeconds <= 0)

@@ -75,11 +75,11 @@ GatewayProvisioner::~GatewayProvisioner()
 std::optional<GatewayProvisioner::Credential> GatewayProvisioner::issue(QString *error)
 {
     Credential credential;
-    credential.username = QStringLiteral("kv-") + QString::fromLatin1(random::hex(UsernameRandomBytes));
+    credential.username =
+        QStringLiteral("kv-") + QString::fromLatin1(random::hex(UsernameRandomBytes));
     credential.password = random::alphanumeric(PasswordLength);
-    const QString loadedPassword = _options.wrongPasswords
-        ? random::alphanumeric(PasswordLength)
-        : credential.password;
+    const QString loadedPassword =
+        _options.wrongPasswords ? random::alphanumeric(PasswordLength) : credential.password;
     vici::Section message;
     message.set("id", secretId(credential.username).toStdString())
         .set("type", "EAP")
@@ -101,7 +101,8 @@ std::optional<GatewayProvisioner::Credential> GatewayProvisioner::issue(QString 
     expiry->setSingleShot(true);
     const QString username = credential.username;
     connect(expiry, &QTimer::timeout, this, [this, username]() { unload(username); });
-    expiry->start(std::chrono::duration_cast<std::chrono::milliseconds>(_options.credentialLifetime));
+    expiry->start(
+        std::chrono::duration_cast<std::chrono::milliseconds>(_options.credentialLifetime));
     _loaded.insert(username, expiry);
     credential.expiresAt = QDateTime::currentDateTimeUtc()
                                .addSecs(_options.credentialLifetime.count())
@@ -154,7 +155,8 @@ QString GatewayProvisioner::predictClientIp()
             for (const auto &lease : leases->entries()) {
                 if (lease.kind != vici::Section::Entry::Kind::Section)
                     continue;
-                const QString address = QString::fromStdString(lease.section.front().text("address"));
+                const QString address =
+                    QString::fromStdString(lease.section.front().text("address"));
                 leased.insert(address);
                 if (firstOffline.isEmpty() && lease.section.front().text("status") == "offline")
                     firstOffline = address;

@@ -44,8 +44,7 @@ int main(int argc, char *argv[])
         gatewayOptions.wrongPasswords = options.wrongPasswords;
         gateway = std::make_unique<devbackend::GatewayProvisioner>(gatewayOptions);
     }
-    devbackend::DevBackendServer server(
-        devbackend::BackendConfig {options.apiKey, gateway.get()});
+    devbackend::DevBackendServer server(devbackend::BackendConfig {options.apiKey, gateway.get()});
     if (!options.tlsCertificate.isEmpty()) {
         const QString error = server.useTls(options.tlsCertificate, options.tlsKey);
         if (!error.isEmpty()) {

@@ -27,9 +27,13 @@ struct JobResult
 
 enum class Operation { Read, Write, Delete };
 
-QString storeService(KeychainKind kind, const QString &service)
+// The account is part of the service name too: the back end's look-ups must not confuse two
+// accounts of one service.
+QString storeService(KeychainKind kind, const QString &service, const QString &account)
 {
-    return kind == KeychainKind::DataProtection ? service + kDataProtectionSuffix : service;
+    const QString base =
+        kind == KeychainKind::DataProtection ? service + kDataProtectionSuffix : service;
+    return base + QLatin1Char('/') + account;
 }
 
 OSStatus status(QKeychain::Error error)
@@ -160,7 +164,14 @@ SecretServiceKeychain::SecretServiceKeychain(std::chrono::milliseconds timeout) 
 OSStatus SecretServiceKeychain::deleteGenericPassword(KeychainKind kind, const QString &account,
                                                       const QString &service)
 {
-    return status(run(Operation::Delete, storeService(kind, service), account, {}, _timeout).error);
+    const QString store = storeService(kind, service, account);
+    const JobResult existing = run(Operation::Read, store, account, {}, _timeout);
+    if (existing.error != QKeychain::NoError)
+        return status(existing.error);
+    // QtKeychain's Secret Service back end answers a look-up of nothing with empty data.
+    if (existing.data.size() < kTagBytes)
+        return errSecItemNotFound;
+    return status(run(Operation::Delete, store, account, {}, _timeout).error);
 }
 
 OSStatus SecretServiceKeychain::addGenericPassword(KeychainKind kind, const QString &account,
@@ -168,7 +179,7 @@ OSStatus SecretServiceKeychain::addGenericPassword(KeychainKind kind, const QStr
 {
     if (account.isEmpty() || service.isEmpty())
         return errSecParam;
-    const QString store = storeService(kind, service);
+    const QString store = storeService(kind, service, account);
     // An existing item keeps its identity (its tag), as a keychain item does.
     const JobResult existing = run(Operation::Read, store, account, {}, _timeout);
     QByteArray tag;
@@ -184,7 +195,7 @@ OSStatus SecretServiceKeychain::addGenericPassword(KeychainKind kind, const QStr
 OSStatus SecretServiceKeychain::copyPersistentReference(KeychainKind kind, const QString &account,
                                                         const QString &service, QByteArray *ref)
 {
-    const QString store = storeService(kind, service);
+    const QString store = storeService(kind, service, account);
     const JobResult found = run(Operation::Read, store, account, {}, _timeout);
     if (found.error != QKeychain::NoError)
         return status(found.error);

@@ -51,8 +51,8 @@ private Q_SLOTS:
     {
         SecretServiceKeychain keychain;
         QCOMPARE(onWorker([&] {
-                     return keychain.addGenericPassword(KeychainKind::FileBased, kAccount,
-                                                        kService, "first");
+                     return keychain.addGenericPassword(KeychainKind::FileBased, kAccount, kService,
+                                                        "first");
                  }),
                  errSecSuccess);
         QByteArray first;
@@ -93,9 +93,8 @@ private Q_SLOTS:
     {
         SecretServiceKeychain keychain;
         QCOMPARE(onWorker([&] {
-                     return keychain.deleteGenericPassword(KeychainKind::FileBased,
-                                                           QStringLiteral("never-stored"),
-                                                           kService);
+                     return keychain.deleteGenericPassword(
+                         KeychainKind::FileBased, QStringLiteral("never-stored"), kService);
                  }),
                  errSecItemNotFound);
     }

@@ -30,8 +30,9 @@ SecretServiceSession::SecretServiceSession()
                                 "(scripts/install-deps installs them)");
         return;
     }
-    _bus.start(busDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                           QStringLiteral("--print-address=1")});
+    _bus.start(busDaemon,
+               {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                QStringLiteral("--print-address=1")});
     _bus.waitForStarted(kStartMs);
     waitUntil(
         [&]() {
@@ -56,8 +57,9 @@ SecretServiceSession::SecretServiceSession()
     // serves.
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     _keyring.setProcessEnvironment(environment);
-    _keyring.start(keyring, {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
-                             QStringLiteral("--components=secrets")});
+    _keyring.start(keyring,
+                   {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                    QStringLiteral("--components=secrets")});
     _keyring.waitForStarted(kStartMs);
     _keyring.write("test-keyring");
     _keyring.closeWriteChannel();
