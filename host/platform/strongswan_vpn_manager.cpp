@@ -43,6 +43,18 @@ StrongSwanVpnManager::StrongSwanVpnManager(Keychain &keychain, StrongSwanSetting
     _known = stored.profile;
     _knownGeneration = stored.generation;
     _lastDisconnectReason = stored.lastDisconnectReason;
+    // The first answer about the tunnel must already be the daemon's: a run that starts while an
+    // earlier one's tunnel is up reads connected from its first status on. Bounded, and quick
+    // on a local socket; the watcher keeps following from there.
+    if (_known && profileUsable(*_known)) {
+        try {
+            vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+            if (charon::listSa(query).established)
+                _tunnel = VpnStatus::Connected;
+        } catch (const vici::Error &) {
+            // No daemon yet: disconnected until the watcher finds one.
+        }
+    }
     _watcher = std::thread([this]() { watch(); });
 }
 
