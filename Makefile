@@ -3,7 +3,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build test run screenshots bench asan format clean
+.PHONY: all deps configure build test run run-tunnel screenshots bench asan format clean
 
 all: build
 
@@ -21,6 +21,10 @@ test: build
 
 run: build
 	scripts/run-dev $(BUILD_DIR)
+
+# A real IPsec tunnel between two network namespaces (needs root).
+run-tunnel: build
+	scripts/tunnel-lab run $(BUILD_DIR)
 
 screenshots: build
 	KELVANE_SCREENSHOTS=1 scripts/run-dev $(BUILD_DIR)

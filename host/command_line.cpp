@@ -1,5 +1,7 @@
 #include "host/command_line.h"
 
+#include "host/platform/facility_settings.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
@@ -12,7 +14,8 @@ const char *const kQuitAfterVariable = "KELVANE_QUIT_AFTER_MS";
 
 void configureCommandLine(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral("Kelvane VPN"));
+    parser.setApplicationDescription(QStringLiteral("Kelvane VPN\n\n") +
+                                     platform::FacilitySettings::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(

@@ -1,4 +1,5 @@
 #include "backend/data/server_gateways.h"
+#include "backend/gateway_provisioner.h"
 #include "backend/json_body.h"
 #include "backend/random_tokens.h"
 #include "backend/routes/routes.h"
@@ -29,6 +30,28 @@ std::string utcStamp(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODate).toStdString();
 }
 
+// Every location is served by the one real gateway: the credential is loaded into it first.
+Reply connectThroughGateway(GatewayProvisioner &gateway, const QString &serverId)
+{
+    QString error;
+    const auto credential = gateway.issue(&error);
+    if (!credential)
+        return errorReply(503, QStringLiteral("Gateway unavailable"));
+    const std::string address = gateway.options().address.toStdString();
+    return jsonReply(200,
+                     nlohmann::ordered_json {
+                         {"ikev2_username", credential->username.toStdString()},
+                         {"ikev2_password", credential->password.toStdString()},
+                         {"server_endpoint", address + ':' + std::to_string(IkePort)},
+                         {"client_ip", credential->clientIp.toStdString()},
+                         {"server_id", serverId.toStdString()},
+                         {"protocol", Protocol},
+                         {"remote_id", address},
+                         {"dns_servers", nlohmann::ordered_json::array({TunnelDns})},
+                         {"expires_at", credential->expiresAt.toStdString()},
+                     });
+}
+
 Reply connect(const Request &request, const BackendConfig &config)
 {
     if (!hasApiKey(request, config.apiKey))
@@ -44,6 +67,8 @@ Reply connect(const Request &request, const BackendConfig &config)
     const auto host = gatewayHost(*serverId);
     if (!host)
         return errorReply(404, QStringLiteral("Unknown server"));
+    if (config.gateway)
+        return connectThroughGateway(*config.gateway, *serverId);
 
     // Short-lived credentials, new on every call.
     const QDateTime now = QDateTime::currentDateTimeUtc();
