@@ -14,19 +14,6 @@ namespace {
 constexpr int kStopMs = 5000;
 constexpr int kInspectorPollMs = 200;
 
-QString program(const char *name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-}
-
-QString randomKey()
-{
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
-                                          bytes.size() / 4);
-    return QString::fromLatin1(bytes.toHex());
-}
-
 // An origin on which nothing listens: a port that was free a moment ago.
 QString deadOrigin()
 {
@@ -39,6 +26,19 @@ QString deadOrigin()
 
 } // namespace
 
+QString program(const char *name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+QString randomKey()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
+                                          bytes.size() / 4);
+    return QString::fromLatin1(bytes.toHex());
+}
+
 void stop(QProcess &process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -49,12 +49,39 @@ void stop(QProcess &process)
     process.waitForFinished();
 }
 
+QString startBackend(QProcess &backend, const QString &apiKey, const QStringList &arguments,
+                     const QStringList &launcher)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("KELVANE_API_KEY"), apiKey);
+    backend.setProcessEnvironment(environment);
+    QStringList command = launcher;
+    command << program("kelvane-devbackend") << QStringLiteral("--listen")
+            << QStringLiteral("127.0.0.1") << QStringLiteral("--port") << QStringLiteral("0")
+            << arguments;
+    backend.start(command.takeFirst(), command);
+    static const QRegularExpression listening(QStringLiteral(" listening on (\\S+)"));
+    QString printed;
+    QString origin;
+    testsupport::waitUntil(
+        [&] {
+            printed += QString::fromUtf8(backend.readAllStandardOutput());
+            const auto match = listening.match(printed);
+            if (match.hasMatch())
+                origin = match.captured(1);
+            return !origin.isEmpty() || backend.state() == QProcess::NotRunning;
+        },
+        kStartMs);
+    return origin;
+}
+
 AppProcess::AppProcess() : AppProcess(Options {}) { }
 
 AppProcess::AppProcess(const Options &options) : apiKey(randomKey()), _options(options)
 {
     if (_options.startBackend) {
-        if (!startBackend(_options.backendArguments))
+        origin = startBackend(backend, apiKey, _options.backendArguments);
+        if (origin.isEmpty())
             return;
     } else {
         origin = deadOrigin();
@@ -66,28 +93,6 @@ AppProcess::~AppProcess()
 {
     stopApp();
     stop(backend);
-}
-
-bool AppProcess::startBackend(const QStringList &arguments)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KELVANE_API_KEY"), apiKey);
-    backend.setProcessEnvironment(environment);
-    backend.start(program("kelvane-devbackend"),
-                  QStringList {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                               QStringLiteral("--port"), QStringLiteral("0")} +
-                      arguments);
-    static const QRegularExpression listening(QStringLiteral(" listening on (\\S+)"));
-    testsupport::waitUntil(
-        [&] {
-            backendOutput += QString::fromUtf8(backend.readAllStandardOutput());
-            const auto match = listening.match(backendOutput);
-            if (match.hasMatch())
-                origin = match.captured(1);
-            return !origin.isEmpty() || backend.state() == QProcess::NotRunning;
-        },
-        kStartMs);
-    return !origin.isEmpty();
 }
 
 bool AppProcess::startApp()

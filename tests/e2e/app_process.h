@@ -16,8 +16,17 @@ namespace e2e {
 constexpr int kStartMs = 20000;
 constexpr int kTunnelMs = 30000;
 
+// A program built beside the test.
+QString program(const char *name);
+// A fresh API key: 64 lowercase hex digits.
+QString randomKey();
 // Stops a process politely, then for good.
 void stop(QProcess &process);
+// Starts kelvane-devbackend on 127.0.0.1 with a free port and `arguments` added (through
+// `launcher` when one is given, such as "ip netns exec NAME"); gives its origin once it listens,
+// or nothing when it did not start.
+QString startBackend(QProcess &backend, const QString &apiKey, const QStringList &arguments,
+                     const QStringList &launcher = {});
 
 // One run of the development backend and the app, sharing one temporary home (documents,
 // configuration, VPN log) so the app can be stopped and started again over the same files.
@@ -49,14 +58,11 @@ public:
     const QString apiKey;
     QTemporaryDir dir;
     QProcess backend;
-    QString backendOutput;
     QString origin;
     QProcess app;
     engine::inspector::InspectorClient inspector;
 
 private:
-    bool startBackend(const QStringList &arguments);
-
     Options _options;
     QByteArray _appOutput;
 };

@@ -5,19 +5,20 @@
 #include "engine/inspector/inspector_client.h"
 #include "host/platform/charon_control.h"
 #include "host/platform/vici/vici_connection.h"
+#include "tests/e2e/app_process.h"
 #include "tests/support/secret_service_session.h"
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <unistd.h>
 
+using e2e::program;
+using e2e::stop;
 using engine::inspector::InspectorClient;
 namespace charon = host::platform::charon;
 
@@ -29,21 +30,6 @@ constexpr int kTunnelMs = 20000;
 // The app gives up on a connection after 30 s of its own time; the wrong password ends there.
 constexpr int kGiveUpMs = 45000;
 constexpr vici::Milliseconds kViciWait {3000};
-
-QString program(const char *name)
-{
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
-}
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished();
-}
 
 // The lab script in its serving mode: built on start, removed when its input ends.
 class Lab
@@ -97,13 +83,11 @@ public:
         return ok;
     }
 
-    // A program inside the client namespace.
-    void startInClient(QProcess &process, const QString &path, const QStringList &arguments)
+    // What runs a program inside the client namespace.
+    QStringList clientLauncher() const
     {
-        process.start(QStringLiteral("ip"),
-                      QStringList {QStringLiteral("netns"), QStringLiteral("exec"),
-                                   value("client-ns"), path} +
-                          arguments);
+        return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+                value("client-ns")};
     }
 
 private:
@@ -246,31 +230,11 @@ private Q_SLOTS:
 private:
     bool startBackend(QProcess &backend, QString &origin, bool wrongPasswords)
     {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KELVANE_API_KEY"), _apiKey);
-        backend.setProcessEnvironment(environment);
-        QStringList arguments {QStringLiteral("--listen"),
-                               QStringLiteral("127.0.0.1"),
-                               QStringLiteral("--port"),
-                               QStringLiteral("0"),
-                               QStringLiteral("--gateway-vici"),
-                               _lab.value("gateway-vici"),
-                               QStringLiteral("--gateway-address"),
-                               _lab.value("gateway")};
+        QStringList arguments {QStringLiteral("--gateway-vici"), _lab.value("gateway-vici"),
+                               QStringLiteral("--gateway-address"), _lab.value("gateway")};
         if (wrongPasswords)
             arguments << QStringLiteral("--issue-wrong-passwords");
-        _lab.startInClient(backend, program("kelvane-devbackend"), arguments);
-        static const QRegularExpression listening(QStringLiteral(" listening on (\\S+)"));
-        QString printed;
-        testsupport::waitUntil(
-            [&]() {
-                printed += QString::fromUtf8(backend.readAllStandardOutput());
-                const auto match = listening.match(printed);
-                if (match.hasMatch())
-                    origin = match.captured(1);
-                return !origin.isEmpty() || backend.state() == QProcess::NotRunning;
-            },
-            kStartMs);
+        origin = e2e::startBackend(backend, _apiKey, arguments, _lab.clientLauncher());
         return !origin.isEmpty();
     }
 
@@ -292,7 +256,9 @@ private:
         _app.setProcessEnvironment(environment);
         const QString socket = _dir.filePath(QStringLiteral("inspector.sock"));
         QFile::remove(socket);
-        _lab.startInClient(_app, program("kelvane"), {QStringLiteral("--inspector"), socket});
+        QStringList command = _lab.clientLauncher();
+        command << program("kelvane") << QStringLiteral("--inspector") << socket;
+        _app.start(command.takeFirst(), command);
         _inspector = std::make_unique<InspectorClient>();
         return testsupport::waitUntil(
                    [&]() {
@@ -310,10 +276,7 @@ private:
         return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
     }
 
-    const QString _apiKey =
-        QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16)
-                                .rightJustified(16, '0')
-                                .repeated(4));
+    const QString _apiKey = e2e::randomKey();
     QTemporaryDir _dir;
     Lab _lab;
     testsupport::SecretServiceSession _keyring;
