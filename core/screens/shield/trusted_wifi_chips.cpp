@@ -38,6 +38,8 @@ public:
         auto *label = new engine::ui::ElidedLabel(name);
         label->setObjectName(QStringLiteral("trustedWifiName"));
         engine::ui::setTextStyle(label, kNameStyle);
+        // Asks for the whole name, yet may be cut down to nothing.
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto *close = new engine::ui::IconButton(QStringLiteral("close"), palette::kGrey, nullptr,
                                                  kCloseGlyph);
         close->setFixedSize(kCloseSize, kCloseSize);
