@@ -198,9 +198,10 @@ QWidget *SecurityScannerScreen::buildAutoShieldSection()
     auto *trusted = new QWidget;
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(engine::ui::makeLabel(QStringLiteral("Redes Confiáveis Cadastradas:"),
-                                             kTrustedHeadingStyle),
-                       1);
+    auto *trustedTitle = engine::ui::makeLabel(QStringLiteral("Redes Confiáveis Cadastradas:"),
+                                               kTrustedHeadingStyle);
+    trustedTitle->setWordWrap(true); // the narrowest window has no room for it on one line
+    heading->addWidget(trustedTitle, 1);
     heading->addWidget(add);
     _chips = new TrustedWifiChips;
     auto *trustedColumn = new QVBoxLayout(trusted);

@@ -34,7 +34,8 @@ public:
     {
         setObjectName(QStringLiteral("trustedWifiChip"));
         setFixedHeight(kChipHeight);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // Never wider than its content, and narrower when a long name would not fit the row.
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto *label = new engine::ui::ElidedLabel(name);
         label->setObjectName(QStringLiteral("trustedWifiName"));
         engine::ui::setTextStyle(label, kNameStyle);

@@ -329,6 +329,29 @@ private Q_SLOTS:
         QVERIFY(env->readDocument(kFile).contains(R"(["Escritorio_Kelvane","Cafe Central"])"));
     }
 
+    // A name longer than a row is cut inside its chip, close icon kept; the page never widens
+    // past the narrowest window.
+    void longNamesStayWithinThePage()
+    {
+        const QString longName = QString(120, QLatin1Char('W'));
+        const QString longMail = QString(120, QLatin1Char('m')) + QStringLiteral("@example.com");
+        Shield::trustedWifiList() = QStringList {QStringLiteral("Casa_5G"), longName};
+        Shield::monitoredCredentials() = QList<BreachRecord> {
+            {longMail, QStringLiteral("2025-01-01T00:00:00.000"), 0, true, {}}};
+        Window w;
+        w.stack.resize(390, 700);
+        SecurityScannerScreen *page = w.open(false);
+        QCoreApplication::processEvents();
+        QVERIFY(named<QWidget>(page, QStringLiteral("shieldContent"))->width() <= page->width());
+        for (const QString &name : {QStringLiteral("removeTrustedWifi:") + longName,
+                                    QStringLiteral("removeCredential:") + longMail}) {
+            auto *button = named<QAbstractButton>(page, name);
+            const int left = button->mapTo(page, QPoint(0, 0)).x();
+            QVERIFY2(left >= 0 && left + button->width() <= page->width(),
+                     qPrintable(name.left(20)));
+        }
+    }
+
     // A blank field does nothing; a check shows the spinner until the answer, then clears the
     // field, lists the record first and tells the result in a snack bar of its colour.
     void credentialCheck()
