@@ -74,7 +74,7 @@ public:
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
-        return tabs() && globe() && homeConnected() && shield();
+        return tabs() && globe() && shield() && homeConnected();
     }
 
 private:
@@ -106,7 +106,8 @@ private:
         return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs);
     }
 
-    // The Shield page after its diagnostic, its lower part, and the add-Wi-Fi dialog.
+    // The Shield page after its diagnostic, its lower part, and the add-Wi-Fi dialog. Taken
+    // before the connected home page, whose snack bars would still float over it.
     bool shield()
     {
         if (!clickName("tabHome") || !clickName("shieldEntryCard") ||
@@ -121,7 +122,8 @@ private:
             !shoot(QStringLiteral("8-shield-add-wifi.png")) || !clickName("cancelWifiButton"))
             return false;
         pause(kSettleMs); // the dialog fades out before the page can be left
-        return clickName("backButton") && clickName("tabHome");
+        // Through another tab, so the home page starts again at its top for the next stop.
+        return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
     }
 
     static bool check(bool ok, const QString &what)
