@@ -1,6 +1,6 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page and of the home page while connected. Used by `make screenshots` and `make run` on a
-// machine without a display.
+// page, of the home page while connected and of the Shield page. Used by `make screenshots` and
+// `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -74,7 +74,7 @@ public:
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
-        return tabs() && globe() && homeConnected();
+        return tabs() && globe() && shield() && homeConnected();
     }
 
 private:
@@ -104,6 +104,26 @@ private:
             !shoot(QStringLiteral("7-home-connected.png")))
             return false;
         return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs);
+    }
+
+    // The Shield page after its diagnostic, its lower part, and the add-Wi-Fi dialog. Taken
+    // before the connected home page, whose snack bars would still float over it.
+    bool shield()
+    {
+        if (!clickName("tabHome") || !clickName("shieldEntryCard") ||
+            !waitFor(QStringLiteral("Executar Diagnóstico Completo"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("8-shield.png")))
+            return false;
+        // A tap on the last section scrolls the page down to it, acting on nothing.
+        if (!clickName("shortcutsSection") || !shoot(QStringLiteral("8-shield-lower.png")))
+            return false;
+        if (!clickName("addWifiButton") ||
+            !waitFor(QStringLiteral("Adicionar Wi-Fi Confiável"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("8-shield-add-wifi.png")) || !clickName("cancelWifiButton"))
+            return false;
+        pause(kSettleMs); // the dialog fades out before the page can be left
+        // Through another tab, so the home page starts again at its top for the next stop.
+        return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
     }
 
     static bool check(bool ok, const QString &what)
