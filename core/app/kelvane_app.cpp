@@ -1,8 +1,12 @@
 #include "core/app/kelvane_app.h"
 
+#include "core/l10n/app_localizations.h"
 #include "core/screens/main_navigation_screen.h"
+#include "engine/debug_log.h"
 #include "engine/ui/page_stack.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace kelvane {
@@ -16,28 +20,41 @@ KelvaneApp::KelvaneApp(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_pages);
+
+    // A widget hands a language change on to all its children, so one event reaches every
+    // screen: the shell's visible page and the pages pushed above it.
+    connect(this, &KelvaneApp::localeChanged, this, [this] {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(this, &change);
+    });
 }
 
 const QStringList &KelvaneApp::supportedLocales()
 {
-    static const QStringList locales {
-        QStringLiteral("en"), QStringLiteral("pt"), QStringLiteral("es"), QStringLiteral("fr"),
-        QStringLiteral("de"), QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("zh"),
-    };
-    return locales;
+    return AppLocalizations::supportedLanguages();
+}
+
+KelvaneApp *KelvaneApp::of(const QWidget *context)
+{
+    for (const QWidget *w = context; w; w = w->parentWidget()) {
+        if (auto *app = qobject_cast<KelvaneApp *>(const_cast<QWidget *>(w)))
+            return app;
+    }
+    return nullptr;
 }
 
 void KelvaneApp::setLocale(const QWidget *context, const QString &locale)
 {
-    for (const QWidget *w = context; w; w = w->parentWidget()) {
-        if (auto *app = qobject_cast<KelvaneApp *>(const_cast<QWidget *>(w))) {
-            if (app->_locale != locale) {
-                app->_locale = locale;
-                Q_EMIT app->localeChanged(locale);
-            }
-            return;
-        }
+    KelvaneApp *app = of(context);
+    if (!app || app->_locale == locale)
+        return;
+    // Every screen must find texts for the language it is switched to.
+    if (!AppLocalizations::isSupported(locale)) {
+        engine::log::print(QStringLiteral("Ignoring unsupported interface language ") + locale);
+        return;
     }
+    app->_locale = locale;
+    Q_EMIT app->localeChanged(locale);
 }
 
 } // namespace kelvane

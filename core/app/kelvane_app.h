@@ -26,9 +26,13 @@ public:
 
     static const QStringList &supportedLocales();
 
+    // The nearest app above `context` (or `context` itself), or nullptr.
+    static KelvaneApp *of(const QWidget *context);
+
     QString locale() const { return _locale; }
-    // Finds the nearest app above `context` and switches it to `locale`; every screen follows on
-    // the next rebuild. Without an app above `context` nothing happens.
+    // Finds the nearest app above `context` and switches it to `locale`; every screen below the
+    // app gets a QEvent::LanguageChange at once, and the screens that show texts of the selected
+    // language rebuild. Without an app above `context` nothing happens.
     static void setLocale(const QWidget *context, const QString &locale);
 
     engine::ui::PageStack *pageStack() const { return _pages; }
