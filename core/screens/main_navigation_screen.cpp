@@ -5,6 +5,7 @@
 #include "core/screens/navigation_bar.h"
 #include "core/screens/pending_tab_page.h"
 #include "core/screens/servers/server_selection_screen.h"
+#include "core/screens/settings/settings_screen.h"
 #include "core/vpn/connection_controller.h"
 #include "core/vpn/kelvane_vpn_service.h"
 #include "engine/ui/layout_helpers.h"
@@ -107,6 +108,8 @@ QWidget *MainNavigationScreen::createPage(int index)
         page->setProperty("userId", esimUserId());
         return page;
     }
+    case SettingsTab:
+        return new SettingsScreen;
     default:
         return new PendingTabPage(tabs()[index].label);
     }

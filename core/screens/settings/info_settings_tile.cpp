@@ -1,0 +1,44 @@
+#include "core/screens/settings/info_settings_tile.h"
+
+#include "core/screens/settings/settings_tile.h"
+#include "engine/ui/icons.h"
+#include "engine/ui/text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kelvane {
+
+namespace palette = engine::ui::palette;
+
+namespace {
+constexpr int kCheckSize = 22;
+constexpr engine::ui::TextStyle kValueStyle {14, QFont::DemiBold, palette::kAccent};
+constexpr engine::ui::TextStyle kDescriptionStyle {12, QFont::Normal, palette::kGrey};
+} // namespace
+
+InfoSettingsTile::InfoSettingsTile(const QString &iconName, const QString &title,
+                                   const QString &value, const QString &description,
+                                   QWidget *parent)
+    : QWidget(parent)
+{
+    auto *shownValue = engine::ui::makeLabel(value, kValueStyle);
+    shownValue->setObjectName(QStringLiteral("tileValue"));
+    shownValue->setWordWrap(true);
+    auto *shownDescription = engine::ui::makeLabel(description, kDescriptionStyle);
+    shownDescription->setObjectName(QStringLiteral("tileSubtitle"));
+    shownDescription->setWordWrap(true);
+
+    auto *texts = settings_tile::makeTextColumn();
+    texts->addWidget(settings_tile::makeTitle(title));
+    texts->addWidget(shownValue);
+    texts->addWidget(shownDescription);
+    QHBoxLayout *row = settings_tile::makeRow(this, iconName);
+    row->addLayout(texts, 1);
+    row->addWidget(
+        new engine::ui::IconLabel(QStringLiteral("verified"), palette::kGreen, kCheckSize), 0,
+        Qt::AlignVCenter);
+}
+
+} // namespace kelvane
