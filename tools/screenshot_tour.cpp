@@ -1,5 +1,6 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page, of the home page while connected and of the Shield page. Used by `make screenshots` and
+// page, of the home page while connected, of the Shield page and of the settings page in
+// Japanese with its language dialog. Used by `make screenshots` and
 // `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
@@ -23,6 +24,7 @@ constexpr int kConnectAttemptsMs = 30000;
 constexpr int kSettleMs = 600; // lets fades and first paints finish before a picture
 constexpr int kGlobeSettleMs = 2000; // the world map loads in the background
 constexpr int kTunnelMs = 60000;
+constexpr int kSnackBarMs = 2500; // a language confirmation's 2 s and its fade
 
 struct TabShot
 {
@@ -74,7 +76,7 @@ public:
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
-        return tabs() && globe() && shield() && homeConnected();
+        return tabs() && globe() && shield() && settings() && homeConnected();
     }
 
 private:
@@ -124,6 +126,27 @@ private:
         pause(kSettleMs); // the dialog fades out before the page can be left
         // Through another tab, so the home page starts again at its top for the next stop.
         return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
+    }
+
+    // The language dialog over the English page, the page in Japanese (top and bottom), and
+    // back to English. Its confirmations fade before the next stop.
+    bool settings()
+    {
+        if (!clickName("tabSettings") || !clickName("languageTile") ||
+            !waitFor(QStringLiteral("Select Language"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-settings-language.png")) || !clickName("languageOption_ja") ||
+            !waitFor(QStringLiteral("設定"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-settings-ja.png")))
+            return false;
+        // A tap on the last group scrolls the page down to it, acting on nothing.
+        if (!clickName("aboutSection") || !shoot(QStringLiteral("9-settings-ja-lower.png")))
+            return false;
+        if (!clickName("languageTile") || !waitFor(QStringLiteral("言語を選択"), kSettleMs * 10) ||
+            !clickName("languageOption_en") ||
+            !waitFor(QStringLiteral("CONNECTION"), kSettleMs * 10))
+            return false;
+        pause(kSnackBarMs);
+        return clickName("tabHome");
     }
 
     static bool check(bool ok, const QString &what)
