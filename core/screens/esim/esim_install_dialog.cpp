@@ -1,6 +1,7 @@
 #include "core/screens/esim/esim_install_dialog.h"
 
 #include "core/screens/esim/code_label.h"
+#include "core/screens/esim/esim_button.h"
 #include "engine/ui/card.h"
 #include "engine/ui/icons.h"
 #include "engine/ui/modal.h"
@@ -20,7 +21,8 @@ namespace {
 constexpr int kSpacing = 14;
 constexpr int kCheckSize = 28;
 constexpr int kBoxPadding = 12;
-constexpr int kButtonIconSize = 18;
+constexpr int kBoxRadius = 10;
+constexpr int kCodeLineGap = 6;
 constexpr engine::ui::TextStyle kCodeStyle {12, QFont::Medium, palette::kLightBlue};
 
 QWidget *codeBox(const ActiveEsimProfile &profile)
@@ -28,7 +30,7 @@ QWidget *codeBox(const ActiveEsimProfile &profile)
     auto *box = new engine::ui::Card;
     box->setObjectName(QStringLiteral("activationCodeBox"));
     box->setBackground(palette::kBackground);
-    box->setRadius(10);
+    box->setRadius(kBoxRadius);
     auto *iccid = new CodeLabel(QStringLiteral("ICCID: ") + profile.iccid);
     iccid->setObjectName(QStringLiteral("dialogIccid"));
     engine::ui::setTextStyle(iccid, kCodeStyle);
@@ -37,7 +39,7 @@ QWidget *codeBox(const ActiveEsimProfile &profile)
     engine::ui::setTextStyle(code, kCodeStyle);
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(kBoxPadding, kBoxPadding, kBoxPadding, kBoxPadding);
-    column->setSpacing(6);
+    column->setSpacing(kCodeLineGap);
     column->addWidget(iccid);
     column->addWidget(code);
     return box;
@@ -67,11 +69,9 @@ engine::ui::Modal *showInstallSuccessDialog(QWidget *anchor, const ActiveEsimPro
     auto *later = new QPushButton(QStringLiteral("Depois"));
     later->setObjectName(QStringLiteral("laterButton"));
     later->setFlat(true);
-    auto *install =
-        new QPushButton(engine::ui::icon(QStringLiteral("bolt"), palette::kWhite, kButtonIconSize),
-                        QStringLiteral("Instalar 1-Click"));
-    install->setObjectName(QStringLiteral("dialogInstallButton"));
-    install->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
+    QPushButton *install =
+        makeEsimButton(QStringLiteral("Instalar 1-Click"), QStringLiteral("bolt"),
+                       QStringLiteral("dialogInstallButton"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(later);

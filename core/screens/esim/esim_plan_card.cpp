@@ -1,5 +1,6 @@
 #include "core/screens/esim/esim_plan_card.h"
 
+#include "core/screens/esim/esim_button.h"
 #include "core/screens/esim/esim_format.h"
 #include "engine/ui/icons.h"
 #include "engine/ui/pill_badge.h"
@@ -20,13 +21,15 @@ constexpr int kFlagSize = 34;
 constexpr int kGap = 12;
 constexpr int kPillGap = 8;
 constexpr int kBadgeTextSize = 10;
-constexpr int kButtonIconSize = 18;
 constexpr engine::ui::TextStyle kNameStyle {16, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kPriceStyle {22, QFont::Bold, palette::kGreen};
 } // namespace
 
 EsimPlanCard::EsimPlanCard(const EsimPlan &plan, QWidget *parent)
-    : Card(parent), _plan(plan), _activate(new QPushButton(QStringLiteral("Ativar eSIM")))
+    : Card(parent),
+      _plan(plan),
+      _activate(makeEsimButton(QStringLiteral("Ativar eSIM"), QStringLiteral("bolt"),
+                               QStringLiteral("activateEsimButton_") + plan.id))
 {
     setObjectName(QStringLiteral("planCard_") + plan.id);
     if (plan.isPopular) {
@@ -60,10 +63,6 @@ EsimPlanCard::EsimPlanCard(const EsimPlan &plan, QWidget *parent)
     top->addWidget(flag, 0, Qt::AlignTop);
     top->addLayout(names, 1);
 
-    _activate->setObjectName(QStringLiteral("activateEsimButton_") + plan.id);
-    _activate->setIcon(engine::ui::icon(QStringLiteral("bolt"), palette::kWhite, kButtonIconSize));
-    _activate->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
-    _activate->setCursor(Qt::PointingHandCursor);
     connect(_activate, &QPushButton::clicked, this, &EsimPlanCard::activateRequested);
     auto *priceBlock = new QVBoxLayout;
     priceBlock->setSpacing(2);

@@ -1,5 +1,6 @@
 #include "core/screens/esim/esim_profile_card.h"
 
+#include "core/screens/esim/esim_button.h"
 #include "core/screens/esim/esim_format.h"
 #include "core/screens/esim/text_link_button.h"
 #include "engine/ui/icons.h"
@@ -22,17 +23,12 @@ constexpr int kFlagSize = 30;
 constexpr int kGap = 12;
 constexpr int kBadgeTextSize = 10;
 constexpr int kBarHeight = 8;
-constexpr int kButtonIconSize = 18;
 constexpr engine::ui::TextStyle kNameStyle {16, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kDataStyle {13, QFont::Medium, palette::kWhite};
 
 QPushButton *actionButton(const QString &label, const QString &iconName, const QString &name)
 {
-    auto *button = new QPushButton(label);
-    button->setObjectName(name);
-    button->setIcon(engine::ui::icon(iconName, palette::kWhite, kButtonIconSize));
-    button->setIconSize(QSize(kButtonIconSize, kButtonIconSize));
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton *button = makeEsimButton(label, iconName, name);
     button->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 8px; }"));
     return button;
 }
