@@ -3,6 +3,7 @@
 // connect the VPN server recommended for it.
 #include "tests/e2e/app_process.h"
 #include "tests/support/fake_backend.h"
+#include "tests/support/test_environment.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -35,6 +36,12 @@ QString textStartingWith(AppProcess &a, const QString &prefix)
         }
     }
     return {};
+}
+
+// A sheet or dialog slides in before its buttons can be reached; a person waits for it too.
+bool clickWhenReachable(AppProcess &a, const QString &name)
+{
+    return testsupport::waitUntil([&] { return a.inspector.clickName(name); }, kScreenMs);
 }
 
 } // namespace
@@ -78,7 +85,7 @@ private Q_SLOTS:
 
         QVERIFY(a.inspector.clickName(QStringLiteral("activateEsimButton_esim_eu_5gb_30d")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Comprar e Emitir eSIM Agora"), kScreenMs));
-        QVERIFY(a.inspector.clickName(QStringLiteral("purchaseButton")));
+        QVERIFY(clickWhenReachable(a, QStringLiteral("purchaseButton")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("eSIM 5G Emitido!"), kScreenMs));
         QCOMPARE(backend.requestCount(kPurchasePath), 1);
 
@@ -92,14 +99,14 @@ private Q_SLOTS:
             QStringLiteral("Seu plano Europa Unificada 35 Países (5 GB) (5 GB) está pronto para "
                            "instalação.")));
 
-        QVERIFY(a.inspector.clickText(QStringLiteral("Depois")));
+        QVERIFY(clickWhenReachable(a, QStringLiteral("laterButton")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("ATIVO 5G"), kScreenMs));
         QVERIFY(hasText(a, QStringLiteral("Dados Restantes: 5.0 GB de 5 GB")));
-        QVERIFY(a.inspector.clickText(QStringLiteral("Copiar LPA")));
+        QVERIFY(clickWhenReachable(a, QStringLiteral("copyLpaButton")));
         QVERIFY(a.inspector.waitForText(
             QStringLiteral("Código LPA copiado para a área de transferência!"), kScreenMs));
 
-        QVERIFY(a.inspector.clickName(QStringLiteral("recommendedVpnButton")));
+        QVERIFY(clickWhenReachable(a, QStringLiteral("recommendedVpnButton")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Protected"), kTunnelMs));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Conectado a Brazil"), kTunnelMs));
         const auto connects = backend.requestsTo(QStringLiteral("/api/connect"));
