@@ -1,6 +1,6 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page, of the home page while connected and of the Shield page. Used by `make screenshots` and
-// `make run` on a machine without a display.
+// page, of the home page while connected, of the Shield page and of the eSIM store's purchase.
+// Used by `make screenshots` and `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -74,7 +74,7 @@ public:
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
-        return tabs() && globe() && shield() && homeConnected();
+        return tabs() && globe() && shield() && esim() && homeConnected();
     }
 
 private:
@@ -124,6 +124,26 @@ private:
         pause(kSettleMs); // the dialog fades out before the page can be left
         // Through another tab, so the home page starts again at its top for the next stop.
         return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
+    }
+
+    // The store filtered to one region, the purchase sheet, and the issued profile.
+    bool esim()
+    {
+        if (!clickName("tabEsim") || !waitFor(QStringLiteral("Ativar eSIM"), kSettleMs * 10) ||
+            !clickName("regionChip_Europa") || !shoot(QStringLiteral("9-esim-europa.png")))
+            return false;
+        if (!clickName("activateEsimButton_esim_eu_5gb_30d") ||
+            !waitFor(QStringLiteral("Comprar e Emitir eSIM Agora"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-esim-purchase-sheet.png")))
+            return false;
+        if (!clickName("purchaseButton") ||
+            !waitFor(QStringLiteral("eSIM 5G Emitido!"), kSettleMs * 20))
+            return false;
+        pause(kSettleMs); // the dialog slides in before its buttons can be reached
+        if (!clickName("laterButton") || !waitFor(QStringLiteral("ATIVO 5G"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-esim-my-esims.png")))
+            return false;
+        return clickName("tabHome");
     }
 
     static bool check(bool ok, const QString &what)

@@ -1,5 +1,6 @@
 #include "core/screens/main_navigation_screen.h"
 
+#include "core/screens/esim/esim_store_screen.h"
 #include "core/screens/home/home_screen.h"
 #include "core/screens/kill_switch_overlay.h"
 #include "core/screens/navigation_bar.h"
@@ -102,11 +103,9 @@ QWidget *MainNavigationScreen::createPage(int index)
     case ServersTab:
         return new ServerSelectionScreen(
             c->selectedServer(), [c](const VpnServer &server) { c->_onServerSelected(server); });
-    case EsimTab: {
-        auto *page = new PendingTabPage(tabs()[EsimTab].label);
-        page->setProperty("userId", esimUserId());
-        return page;
-    }
+    case EsimTab:
+        return new EsimStoreScreen(
+            esimUserId(), [c](const QString &serverId) { c->connectRecommendedServer(serverId); });
     default:
         return new PendingTabPage(tabs()[index].label);
     }
@@ -118,8 +117,8 @@ void MainNavigationScreen::refreshPage()
         home->setInputs(homeInputs(*_controller));
     else if (auto *servers = qobject_cast<ServerSelectionScreen *>(_page.data()))
         servers->setSelectedServer(_controller->selectedServer());
-    else if (_pageIndex == EsimTab)
-        _page->setProperty("userId", esimUserId());
+    else if (auto *esim = qobject_cast<EsimStoreScreen *>(_page.data()))
+        esim->setUserId(esimUserId());
 }
 
 void MainNavigationScreen::refreshOverlay()
@@ -137,6 +136,13 @@ void MainNavigationScreen::refreshOverlay()
     }
     _overlay->raise();
     _overlay->setReconnecting(_controller->killSwitchReconnecting());
+}
+
+void MainNavigationScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Pages show their own snack bars too; every bar floats above the tab bar.
+    engine::ui::SnackBarQueue::of(this)->setBottomAnchor(_bar);
 }
 
 void MainNavigationScreen::showSnackBar(const QString &message)
