@@ -19,6 +19,10 @@ public:
     // A colour or a gradient (use QGradient::ObjectBoundingMode to stretch it over the card).
     void setBackground(const QBrush &brush);
     void setBorderColor(const QColor &colour);
+    QColor borderColor() const { return _border; }
+    // The outline's width in pixels (1 unless set; a selected row may stand out with more).
+    void setBorderWidth(qreal width);
+    qreal borderWidth() const { return _borderWidth; }
     void setRadius(int radius);
     int radius() const { return _radius; }
 
@@ -39,6 +43,7 @@ protected:
 private:
     QBrush _background;
     QColor _border;
+    qreal _borderWidth;
     int _radius;
     bool _clickable = false;
     bool _pressed = false;
