@@ -4,6 +4,7 @@
 #include "core/screens/kill_switch_overlay.h"
 #include "core/screens/navigation_bar.h"
 #include "core/screens/pending_tab_page.h"
+#include "core/screens/private_ai/private_ai_screen.h"
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/vpn/connection_controller.h"
 #include "core/vpn/kelvane_vpn_service.h"
@@ -76,6 +77,13 @@ QString MainNavigationScreen::esimUserId()
     return cached.isEmpty() ? kLocalUserId : cached;
 }
 
+void MainNavigationScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Snack bars of any page float above the bar; by now the shell is in its window.
+    engine::ui::SnackBarQueue::of(this)->setBottomAnchor(_bar);
+}
+
 void MainNavigationScreen::rebuild()
 {
     const int index = _controller->selectedIndex();
@@ -107,6 +115,8 @@ QWidget *MainNavigationScreen::createPage(int index)
         page->setProperty("userId", esimUserId());
         return page;
     }
+    case PrivateAiTab:
+        return new PrivateAIScreen;
     default:
         return new PendingTabPage(tabs()[index].label);
     }
