@@ -17,7 +17,7 @@ namespace palette = engine::ui::palette;
 
 namespace {
 constexpr int kTextSize = 14;
-constexpr int kFieldRadius = 22;
+constexpr int kFieldRadius = 18; // a pill at one line, never more than half its height
 constexpr int kFieldPadV = 8;
 constexpr int kFieldPadH = 14;
 constexpr int kSendGlyph = 22;

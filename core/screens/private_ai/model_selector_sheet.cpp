@@ -26,6 +26,7 @@ constexpr int kCircle = 40;
 constexpr int kCircleGlyph = 22;
 constexpr int kCheckSize = 22;
 constexpr int kBadgeTextSize = 10;
+constexpr int kBadgeMaxWidth = 120;
 constexpr qreal kCircleTint = 0.15;
 constexpr qreal kSelectedOutline = 1.5;
 constexpr qreal kUnselectedFill = 0.55;
@@ -61,12 +62,16 @@ QWidget *nameLine(const AiModel &model, bool isSelected, const QColor &colour)
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kRowSpacing);
-    auto *name = engine::ui::makeLabel(model.name, isSelected ? kSelectedNameStyle : kNameStyle);
+    // A name or badge from the backend may be long: the name gives way first, then the badge.
+    auto *name = new engine::ui::ElidedLabel(model.name);
     name->setObjectName(QStringLiteral("modelName"));
+    name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    engine::ui::setTextStyle(name, isSelected ? kSelectedNameStyle : kNameStyle);
     row->addWidget(name);
     auto *badge = new engine::ui::PillBadge(model.badge, model.isFree ? palette::kGreen : colour);
     badge->setObjectName(QStringLiteral("modelBadge"));
     badge->setTextSize(kBadgeTextSize);
+    badge->setMaximumWidth(kBadgeMaxWidth);
     row->addWidget(badge);
     row->addStretch(1);
     return line;

@@ -466,6 +466,32 @@ private Q_SLOTS:
         QVERIFY(!sheet->rows().at(0)->isSelected());
     }
 
+    // Names and badges from the backend may be of any length: they are cut, never widening the
+    // bar or the sheet beyond the window.
+    void longNamesStayInside()
+    {
+        ChatFixture f;
+        const QString longName(300, QLatin1Char('N'));
+        const QByteArray list = QStringLiteral(R"({"models":[{"id":"x/long","name":"%1",)"
+                                               R"("badge":"%1","description":"%1"}]})")
+                                    .arg(longName)
+                                    .toUtf8();
+        f.backend.setJson("GET", kModelsPath, list);
+        PrivateAIScreen &screen = f.open();
+        QCOMPARE(screen.selectedModel().name, longName);
+        QCoreApplication::processEvents();
+        ChatTopBar *bar = screen.topBar();
+        QVERIFY(bar->modelChip()->geometry().right() < bar->clearButton()->geometry().left());
+        QVERIFY(bar->clearButton()->geometry().right() < bar->width());
+
+        QTest::mouseClick(bar->modelChip(), Qt::LeftButton);
+        auto *sheet = screen.findChild<ModelSelectorSheet *>();
+        QVERIFY(sheet);
+        QVERIFY(waitUntil([&] { return sheet->rows().first()->width() > 0; }));
+        QCoreApplication::processEvents();
+        QVERIFY(sheet->rows().first()->width() <= screen.width());
+    }
+
     void parseColor_data()
     {
         QTest::addColumn<QString>("text");
