@@ -10,7 +10,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -134,7 +133,6 @@ ModelSelectorSheet::ModelSelectorSheet(const QList<AiModel> &models, const QStri
     for (const AiModel &model : models) {
         auto *row = new ModelRow(model, model.id == selectedId, _list);
         connect(row, &engine::ui::Card::clicked, this, [this, model] {
-            // The callback may end the screen that opened the sheet: close first.
             if (auto *modal = engine::ui::Modal::of(this))
                 modal->close(engine::ui::Modal::Accepted);
             if (_onPick)
