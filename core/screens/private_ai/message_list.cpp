@@ -75,11 +75,13 @@ QList<MessageRow *> MessageList::rows() const
 
 void MessageList::scrollToBottom()
 {
+    _glideAsked = true;
     QTimer::singleShot(0, this, &MessageList::startGlide);
 }
 
 void MessageList::startGlide()
 {
+    _glideAsked = false;
     if (!isVisible())
         return;
     // New rows must be laid out before the end of the list is known.

@@ -28,7 +28,8 @@ public:
 
     // After the pending layout, glides to the end of the list (300 ms, easing out).
     void scrollToBottom();
-    bool isGliding() const { return _glide.state() == QAbstractAnimation::Running; }
+    // From the request until the glide has ended.
+    bool isGliding() const { return _glideAsked || _glide.state() == QAbstractAnimation::Running; }
 
 Q_SIGNALS:
     void quickReplyTapped(const QString &text);
@@ -42,6 +43,7 @@ private:
     QScrollArea *_scroll;
     QVariantAnimation _glide;
     int _glideFrom = 0;
+    bool _glideAsked = false; // asked for and not started yet
 };
 
 } // namespace kelvane
