@@ -1,6 +1,6 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page, of the home page while connected, of the Shield page and of the eSIM store's purchase.
-// Used by `make screenshots` and `make run` on a machine without a display.
+// page, of the home page while connected, of the Shield page, of the eSIM store's purchase and of
+// the Private AI chat. Used by `make screenshots` and `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -23,6 +23,7 @@ constexpr int kConnectAttemptsMs = 30000;
 constexpr int kSettleMs = 600; // lets fades and first paints finish before a picture
 constexpr int kGlobeSettleMs = 2000; // the world map loads in the background
 constexpr int kTunnelMs = 60000;
+constexpr int kAnswerMs = 40000; // a chat answer, at worst after the chat's own time-out
 
 struct TabShot
 {
@@ -64,9 +65,27 @@ public:
         return true;
     }
 
-    bool waitFor(const QString &text, int ms)
+    bool waitFor(const QString &text, int ms, bool prefix = false)
     {
-        return check(_client.waitForText(text, ms), QStringLiteral("waiting for \"%1\"").arg(text));
+        return check(_client.waitForText(text, ms, prefix),
+                     QStringLiteral("waiting for \"%1\"").arg(text));
+    }
+
+    bool typeInto(const char *name, const QString &text)
+    {
+        json request;
+        request["cmd"] = "type";
+        request["name"] = name;
+        request["text"] = text.toStdString();
+        return check(_client.command(request), QStringLiteral("type into %1").arg(name));
+    }
+
+    bool submit(const char *name)
+    {
+        json request;
+        request["cmd"] = "submit";
+        request["name"] = name;
+        return check(_client.command(request), QStringLiteral("submit %1").arg(name));
     }
 
     // Each stop of the tour leaves the app on the home tab, disconnected, for the next one.
@@ -74,7 +93,7 @@ public:
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
-        return tabs() && globe() && shield() && esim() && homeConnected();
+        return tabs() && globe() && shield() && esim() && privateAiChat() && homeConnected();
     }
 
 private:
@@ -143,6 +162,27 @@ private:
         if (!clickName("laterButton") || !waitFor(QStringLiteral("ATIVO 5G"), kSettleMs * 10) ||
             !shoot(QStringLiteral("9-esim-my-esims.png")))
             return false;
+        return clickName("tabHome");
+    }
+
+    // A question the app's own engine answers (the development backend leaves the house model's
+    // prompts to it), then the model selector over the chat.
+    bool privateAiChat()
+    {
+        if (!clickName("tabPrivateAi") ||
+            !typeInto("chatInputField", QStringLiteral("Meu celular está com vírus?")) ||
+            !submit("chatInputField") ||
+            !waitFor(QStringLiteral("🛡️ **Diagnóstico de Segurança"), kAnswerMs, true) ||
+            !shoot(QStringLiteral("10-private-ai-chat.png")))
+            return false;
+        if (!clickName("modelChip") ||
+            !waitFor(QStringLiteral("Escolha o Modelo de IA"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("10-private-ai-models.png")))
+            return false;
+        // Picking the model already chosen closes the sheet and changes nothing.
+        if (!clickName("modelRow_free"))
+            return false;
+        pause(kSettleMs); // the sheet slides away
         return clickName("tabHome");
     }
 

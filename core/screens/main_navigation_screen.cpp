@@ -5,6 +5,7 @@
 #include "core/screens/kill_switch_overlay.h"
 #include "core/screens/navigation_bar.h"
 #include "core/screens/pending_tab_page.h"
+#include "core/screens/private_ai/private_ai_screen.h"
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/vpn/connection_controller.h"
 #include "core/vpn/kelvane_vpn_service.h"
@@ -77,6 +78,13 @@ QString MainNavigationScreen::esimUserId()
     return cached.isEmpty() ? kLocalUserId : cached;
 }
 
+void MainNavigationScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Snack bars of any page float above the bar; by now the shell is in its window.
+    engine::ui::SnackBarQueue::of(this)->setBottomAnchor(_bar);
+}
+
 void MainNavigationScreen::rebuild()
 {
     const int index = _controller->selectedIndex();
@@ -106,6 +114,8 @@ QWidget *MainNavigationScreen::createPage(int index)
     case EsimTab:
         return new EsimStoreScreen(
             esimUserId(), [c](const QString &serverId) { c->connectRecommendedServer(serverId); });
+    case PrivateAiTab:
+        return new PrivateAIScreen;
     default:
         return new PendingTabPage(tabs()[index].label);
     }
@@ -136,13 +146,6 @@ void MainNavigationScreen::refreshOverlay()
     }
     _overlay->raise();
     _overlay->setReconnecting(_controller->killSwitchReconnecting());
-}
-
-void MainNavigationScreen::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    // Pages show their own snack bars too; every bar floats above the tab bar.
-    engine::ui::SnackBarQueue::of(this)->setBottomAnchor(_bar);
 }
 
 void MainNavigationScreen::showSnackBar(const QString &message)
