@@ -33,10 +33,24 @@ SimulatedVpnManager::SimulatedVpnManager(Keychain &keychain, SimVpnScenario scen
     _lastDisconnectReason = _scenario.lastDisconnectReason.isEmpty()
         ? stored.lastDisconnectReason
         : _scenario.lastDisconnectReason;
+    // Read from the stored state on every listing: the system's tunnel, not this run's view of
+    // it. Holds only a copy of the store, so a listing racing the destructor is harmless.
+    _interfaceSource = engine::platform::addInterfaceSource(
+        [store = _store, fallbackAddress = _scenario.tunnelAddress]() {
+            QList<engine::platform::NetworkInterfaceInfo> interfaces;
+            const SimVpnState state = store.read();
+            if (state.tunnelUp) {
+                interfaces.append(
+                    {kTunnelInterface,
+                     {state.tunnelAddress.isEmpty() ? fallbackAddress : state.tunnelAddress}});
+            }
+            return interfaces;
+        });
 }
 
 SimulatedVpnManager::~SimulatedVpnManager()
 {
+    engine::platform::removeInterfaceSource(_interfaceSource);
     // Drop queued and delayed completions while the manager is still whole: destroying one may
     // destroy its caller, which unregisters its status observer here.
     _queue.shutdown();
@@ -355,6 +369,7 @@ void SimulatedVpnManager::persistTunnelLocked()
 {
     SimVpnState stored = _store.read();
     stored.tunnelUp = isUp(_tunnel);
+    stored.tunnelAddress = stored.tunnelUp ? _scenario.tunnelAddress : QString();
     stored.lastDisconnectReason = _lastDisconnectReason;
     _store.write(stored);
 }

@@ -1,3 +1,4 @@
+#include "engine/platform/network_interfaces.h"
 #include "host/platform/simulated_keychain.h"
 #include "host/platform/simulated_vpn_manager.h"
 #include "tests/host/sim_vpn_fixture.h"
@@ -194,6 +195,49 @@ private Q_SLOTS:
         SimulatedVpnManager third(keychain, {}, env.configDir());
         QCOMPARE(errorCode(load(third)), 0);
         QCOMPARE(third.connection().status(), VpnStatus::Disconnected);
+    }
+
+    // The tunnel shows as an interface in the engine's listing while it is up, also to a later
+    // run that has not loaded anything yet, and goes away with the tunnel.
+    void tunnelShowsAsAnInterface()
+    {
+        testsupport::TestEnvironment env(kTimeSpeed);
+        // The machine's own interfaces stay out of it; only the simulated system adds any.
+        engine::platform::setNetworkInterfaceListerForTesting(
+            [] { return QList<engine::platform::NetworkInterfaceInfo> {}; });
+        const auto tunnelAddresses = [] {
+            QStringList found;
+            for (const auto &iface : engine::platform::networkInterfaces()) {
+                if (iface.name == SimulatedVpnManager::kTunnelInterface)
+                    found << iface.addresses;
+            }
+            return found;
+        };
+        SimulatedKeychain keychain;
+        {
+            SimulatedVpnManager first(keychain, scenario(R"({"tunnelAddress":"10.10.42.7"})"),
+                                      env.configDir());
+            prepare(first, keychain);
+            QVERIFY(tunnelAddresses().isEmpty());
+            StatusRecorder recorder(first);
+            first.connection().startVPNTunnel();
+            QVERIFY(recorder.waitForLast(VpnStatus::Connecting));
+            QVERIFY(tunnelAddresses().isEmpty()); // not before the tunnel is up
+            QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+            QCOMPARE(tunnelAddresses(), QStringList {QStringLiteral("10.10.42.7")});
+        }
+        // Nothing is listed while no simulated system runs in the process; the next run's shows
+        // the tunnel that stayed up before it has loaded anything.
+        QCOMPARE(tunnelAddresses(), QStringList {});
+        SimulatedVpnManager second(keychain, {}, env.configDir());
+        QCOMPARE(second.connection().status(), VpnStatus::Invalid);
+        QCOMPARE(tunnelAddresses(), QStringList {QStringLiteral("10.10.42.7")});
+        QCOMPARE(errorCode(load(second)), 0);
+        StatusRecorder recorder(second);
+        second.connection().stopVPNTunnel();
+        QVERIFY(recorder.waitForLast(VpnStatus::Disconnected));
+        QVERIFY(tunnelAddresses().isEmpty());
+        engine::platform::setNetworkInterfaceListerForTesting({});
     }
 
     void storedProfileHoldsNoPassword()

@@ -10,6 +10,19 @@ using namespace kelvane;
 using testsupport::await;
 using vpntest::ConnectionRig;
 
+namespace {
+
+bool tunnelInterfaceShown()
+{
+    for (const auto &iface : engine::platform::networkInterfaces()) {
+        if (iface.name == host::platform::SimulatedVpnManager::kTunnelInterface)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 class TestConnectionFlow : public QObject
 {
     Q_OBJECT
@@ -199,11 +212,7 @@ private Q_SLOTS:
                 .arg(isoLocalDateTime(started))
                 .toUtf8());
         // Before its first load of the preferences the system reports invalid (code 0), so core
-        // finds the tunnel through its interface, as it would on a real machine.
-        engine::platform::setNetworkInterfaceListerForTesting([] {
-            return QList<engine::platform::NetworkInterfaceInfo> {
-                {QStringLiteral("ipsec0"), {QStringLiteral("10.10.9.9")}}};
-        });
+        // finds the tunnel through the interface the system shows for it, as on a real machine.
         auto &c = second.start();
         QVERIFY(second.waitFor([&] { return c.isConnected(); }));
         QVERIFY(second.waitFor([&] { return c.selectedServer().id() == QLatin1String("11"); }));
@@ -212,6 +221,15 @@ private Q_SLOTS:
         QCOMPARE(second.backend.requestCount(QStringLiteral("/api/connect")), 0);
         QVERIFY(c.statsTimerRunning());
         QVERIFY(!c.killSwitchTriggered());
+
+        // Disconnect ends the tunnel this run did not start.
+        await(c._toggleConnection());
+        QVERIFY(!c.isConnected());
+        QVERIFY(second.waitFor([&] { return !tunnelInterfaceShown(); }));
+        QVERIFY(!second.env.hasDocument(KelvaneVpnService::kSessionFile));
+        QTest::qWait(50);
+        QVERIFY(!c.isConnected() && !c.killSwitchTriggered());
+        QCOMPARE(second.backend.requestCount(QStringLiteral("/api/connect")), 0);
     }
 
     void resumingAfterAnOutsideStopShowsIdle()
