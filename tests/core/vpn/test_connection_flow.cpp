@@ -152,13 +152,70 @@ private Q_SLOTS:
         QCOMPARE(c.selectedIndex(), 0);
         QVERIFY(c.isConnecting());
         QVERIFY(rig.waitFor([&] { return rig.messages.size() == 2; }));
-        QVERIFY(c.isConnected() && !c.isConnecting());
+        QVERIFY2(c.isConnected() && !c.isConnecting(), qPrintable(rig.messages.join(u'|')));
         const auto requests = rig.backend.requestsTo(QStringLiteral("/api/connect"));
         QCOMPARE(requests.size(), 2);
         QVERIFY(requests.last().body.startsWith("{\"serverId\":\"3\","));
         QCOMPARE(rig.messages.last(), QStringLiteral("Conectado a United Kingdom"));
         QVERIFY(!c.killSwitchTriggered());
         QVERIFY(rig.coreLog.contains(QStringLiteral("DISCONNECT SUCCESSFUL")));
+    }
+
+    // A server picked while the first attempt is still waiting for its tunnel: whichever flow
+    // sees the tunnel come up saves and announces the server selected by then.
+    void serverSwitchWhileConnecting()
+    {
+        ConnectionRig rig("{\"timings\":{\"connectMs\":3000}}");
+        auto &c = rig.start();
+        auto first = c._toggleConnection();
+        QVERIFY(rig.waitFor([&] { return rig.manager->startCalls() == 1; }));
+        QVERIFY(c.isConnecting() && !c.isConnected());
+        c._onServerSelected(availableServers().at(3)); // London, id "3"
+        await(std::move(first));
+        QVERIFY(rig.waitFor([&] { return c.isConnected() && !c.isConnecting(); }));
+        QVERIFY(rig.waitFor([&] { return rig.messages.size() == 2; }));
+        QTest::qWait(50);
+        for (const QString &message : std::as_const(rig.messages))
+            QCOMPARE(message, QStringLiteral("Conectado a United Kingdom"));
+        const auto requests = rig.backend.requestsTo(QStringLiteral("/api/connect"));
+        QVERIFY(requests.last().body.startsWith("{\"serverId\":\"3\","));
+        QVERIFY(rig.env.readDocument(KelvaneVpnService::kSessionFile)
+                    .startsWith("{\"serverId\":\"3\","));
+    }
+
+    // The kill switch's own reconnect fetches a new configuration; the session file and the
+    // shown address follow the new tunnel, so a restart restores what is really running.
+    void killSwitchReconnectKeepsTheSession()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        const QByteArray before = rig.env.readDocument(KelvaneVpnService::kSessionFile);
+        QVERIFY(before.contains("\"assignedIp\":\"10.10.7.8\""));
+
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"),
+                            QByteArray(vpntest::configFor(QStringLiteral("gw.test")))
+                                .replace("10.10.7.8", "10.10.8.9"));
+        rig.manager->connection().stopVPNTunnel(); // a drop nobody asked for
+        QVERIFY(rig.waitFor([&] { return c.killSwitchTriggered(); }));
+        QVERIFY(rig.waitFor([&] { return !c.killSwitchTriggered() && c.isConnected(); }));
+        QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 2);
+        QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.8.9"));
+
+        QVERIFY(rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        const QByteArray after = rig.env.readDocument(KelvaneVpnService::kSessionFile);
+        QVERIFY2(after.startsWith("{\"serverId\":\"1\",\"assignedIp\":\"10.10.8.9\","
+                                  "\"connectedAt\":\""),
+                 after.constData());
+        QVERIFY(after != before);
+        // The tunnel that came up after the reconnect leaves the session as it is.
+        QVERIFY(rig.waitFor([&] {
+            return rig.manager->connection().status() == host::platform::VpnStatus::Connected;
+        }));
+        QTest::qWait(50);
+        QCOMPARE(rig.env.readDocument(KelvaneVpnService::kSessionFile), after);
+        QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.8.9"));
     }
 
     void lateConnectedEventDoesNotUseUpAUserDisconnect()
