@@ -218,6 +218,30 @@ private Q_SLOTS:
         QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.8.9"));
     }
 
+    // A backend that takes the connect request and never answers: after 30 s the attempt ends
+    // with the ordinary connect-error message and the button can be used again.
+    void connectRequestWithoutAnswerTimesOut()
+    {
+        ConnectionRig rig;
+        testsupport::FakeResponse silent;
+        silent.neverAnswer = true;
+        rig.backend.setRoute("POST", QStringLiteral("/api/connect"), silent);
+        auto &c = rig.start();
+        engine::time::Stopwatch watch;
+        auto attempt = c._toggleConnection();
+        QVERIFY(rig.waitFor([&] { return !rig.messages.isEmpty(); }));
+        QVERIFY(watch.elapsed() >= std::chrono::seconds(30));
+        QVERIFY2(rig.messages.first().startsWith(QStringLiteral("Erro de conexão: ")),
+                 qPrintable(rig.messages.first()));
+        QVERIFY2(rig.messages.first().contains(QStringLiteral("TimeoutException")),
+                 qPrintable(rig.messages.first()));
+        await(std::move(attempt));
+        QVERIFY(!c.isConnecting());
+        QVERIFY(!c.isConnected());
+        QCOMPARE(rig.manager->startCalls(), 0);
+        QVERIFY(rig.coreLog.contains(QStringLiteral("🔴 [VPN] CONNECT() FAILED")));
+    }
+
     void lateConnectedEventDoesNotUseUpAUserDisconnect()
     {
         ConnectionRig rig;
