@@ -103,7 +103,7 @@ std::optional<VpnError> SimulatedVpnManager::performLoad(int call)
         _known->enabled = _working.enabled = false;
     // Another run may have started or ended the tunnel; take its word unless this process is
     // in the middle of a sequence of its own.
-    if (_tunnel == VpnStatus::Connected || _tunnel == VpnStatus::Disconnected)
+    if (!_stopping && (_tunnel == VpnStatus::Connected || _tunnel == VpnStatus::Disconnected))
         _tunnel = stored.tunnelUp ? VpnStatus::Connected : VpnStatus::Disconnected;
     // What changed while nobody was looking is not announced.
     if (!_firstSavePending)
@@ -269,6 +269,10 @@ void SimulatedVpnManager::stop()
     if (!_loaded || _tunnel == VpnStatus::Disconnected || _tunnel == VpnStatus::Disconnecting)
         return;
     const quint64 sequence = ++_sequence;
+    // The system carries out a stop it has accepted even if the program that asked ends at
+    // once: a later run finds the tunnel down.
+    persistTunnelLocked(false);
+    _stopping = true;
     after(_scenario.timings.stop, sequence, [this, sequence]() {
         setTunnelLocked(VpnStatus::Disconnecting);
         after(_scenario.timings.disconnecting, sequence,
@@ -359,16 +363,18 @@ void SimulatedVpnManager::setTunnelLocked(VpnStatus tunnel)
     const VpnStatus before = statusLocked();
     const bool wasUp = isUp(_tunnel);
     _tunnel = tunnel;
+    if (!isUp(tunnel))
+        _stopping = false;
     if (wasUp != isUp(tunnel) || tunnel == VpnStatus::Disconnected)
-        persistTunnelLocked();
+        persistTunnelLocked(isUp(tunnel));
     if (statusLocked() != before)
         notifyLocked();
 }
 
-void SimulatedVpnManager::persistTunnelLocked()
+void SimulatedVpnManager::persistTunnelLocked(bool up)
 {
     SimVpnState stored = _store.read();
-    stored.tunnelUp = isUp(_tunnel);
+    stored.tunnelUp = up;
     stored.tunnelAddress = stored.tunnelUp ? _scenario.tunnelAddress : QString();
     stored.lastDisconnectReason = _lastDisconnectReason;
     _store.write(stored);

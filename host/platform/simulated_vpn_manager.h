@@ -87,7 +87,7 @@ private:
     void goDownLocked(const QString &reason);
     void bringUpLocked(Outcome outcome);
     void scheduleWhileUpLocked(quint64 sequence);
-    void persistTunnelLocked();
+    void persistTunnelLocked(bool up);
     void notifyLocked();
 
     // Runs `step` on the main thread, under _mutex, after `delay` of app time, unless a tunnel
@@ -112,6 +112,8 @@ private:
     bool _firstSavePending = false;
     bool _needsReload = false;
     VpnStatus _tunnel = VpnStatus::Disconnected;
+    // A stop was accepted and stored, but the tunnel has not started going down yet.
+    bool _stopping = false;
     QString _lastDisconnectReason;
     quint64 _sequence = 0;
 

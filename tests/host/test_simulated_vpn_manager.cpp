@@ -240,6 +240,26 @@ private Q_SLOTS:
         engine::platform::setNetworkInterfaceListerForTesting({});
     }
 
+    // A stop the system has accepted is carried out even when the program ends right after
+    // asking: the next run finds the tunnel down.
+    void acceptedStopOutlivesTheProgram()
+    {
+        testsupport::TestEnvironment env(kTimeSpeed);
+        SimulatedKeychain keychain;
+        {
+            SimulatedVpnManager first(keychain, {}, env.configDir());
+            prepare(first, keychain);
+            StatusRecorder recorder(first);
+            first.connection().startVPNTunnel();
+            QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+            first.connection().stopVPNTunnel();
+            QCOMPARE(first.connection().status(), VpnStatus::Connected); // not down yet
+        }
+        SimulatedVpnManager second(keychain, {}, env.configDir());
+        QCOMPARE(errorCode(load(second)), 0);
+        QCOMPARE(second.connection().status(), VpnStatus::Disconnected);
+    }
+
     void storedProfileHoldsNoPassword()
     {
         testsupport::TestEnvironment env(kTimeSpeed);
