@@ -69,9 +69,23 @@ public:
         return check(_client.waitForText(text, ms), QStringLiteral("waiting for \"%1\"").arg(text));
     }
 
+    // The simulated system keeps a tunnel an earlier run left up, and the app shows it as
+    // connected once it has looked; the tour starts from a disconnected app.
+    bool startDisconnected()
+    {
+        if (!waitFor(QStringLiteral("Kelvane"), kConnectAttemptsMs))
+            return false;
+        pause(kSettleMs);
+        const QStringList texts = _client.texts().value_or(QStringList());
+        if (!texts.contains(QStringLiteral("Protected")))
+            return waitFor(QStringLiteral("Connect"), kConnectAttemptsMs);
+        return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs) &&
+            waitFor(QStringLiteral("Connect"), kTunnelMs);
+    }
+
     bool run()
     {
-        if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
+        if (!startDisconnected())
             return false;
         for (const TabShot &tab : kTabs) {
             if (!clickName(tab.button) || !shoot(QString::fromLatin1(tab.file)))
