@@ -54,6 +54,15 @@ void prepare(VpnManager &manager, SimulatedKeychain &keychain,
     QTest::qWait(20);
 }
 
+// prepare, then start and wait until the tunnel is up.
+void bringUp(VpnManager &manager, SimulatedKeychain &keychain)
+{
+    prepare(manager, keychain);
+    StatusRecorder recorder(manager);
+    manager.connection().startVPNTunnel();
+    QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+}
+
 int startError(VpnManager &manager)
 {
     try {
@@ -174,10 +183,7 @@ private Q_SLOTS:
         SimulatedKeychain keychain;
         {
             SimulatedVpnManager first(keychain, {}, env.configDir());
-            prepare(first, keychain);
-            StatusRecorder recorder(first);
-            first.connection().startVPNTunnel();
-            QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+            bringUp(first, keychain);
         }
         SimulatedVpnManager second(keychain, {}, env.configDir());
         StatusRecorder recorder(second);
@@ -248,10 +254,7 @@ private Q_SLOTS:
         SimulatedKeychain keychain;
         {
             SimulatedVpnManager first(keychain, {}, env.configDir());
-            prepare(first, keychain);
-            StatusRecorder recorder(first);
-            first.connection().startVPNTunnel();
-            QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+            bringUp(first, keychain);
             first.connection().stopVPNTunnel();
             QCOMPARE(first.connection().status(), VpnStatus::Connected); // not down yet
         }
