@@ -165,7 +165,7 @@ private Q_SLOTS:
     // sees the tunnel come up saves and announces the server selected by then.
     void serverSwitchWhileConnecting()
     {
-        ConnectionRig rig("{\"timings\":{\"connectMs\":3000}}");
+        ConnectionRig rig("{\"timings\":{\"connectMs\":3000}}", {}, ConnectionRig::kGentleSpeed);
         auto &c = rig.start();
         auto first = c._toggleConnection();
         QVERIFY(rig.waitFor([&] { return rig.manager->startCalls() == 1; }));
@@ -179,15 +179,15 @@ private Q_SLOTS:
             QCOMPARE(message, QStringLiteral("Conectado a United Kingdom"));
         const auto requests = rig.backend.requestsTo(QStringLiteral("/api/connect"));
         QVERIFY(requests.last().body.startsWith("{\"serverId\":\"3\","));
-        QVERIFY(rig.env.readDocument(KelvaneVpnService::kSessionFile)
-                    .startsWith("{\"serverId\":\"3\","));
+        const QByteArray session = rig.env.readDocument(KelvaneVpnService::kSessionFile);
+        QVERIFY2(session.startsWith("{\"serverId\":\"3\","), session.constData());
     }
 
     // The kill switch's own reconnect fetches a new configuration; the session file and the
     // shown address follow the new tunnel, so a restart restores what is really running.
     void killSwitchReconnectKeepsTheSession()
     {
-        ConnectionRig rig;
+        ConnectionRig rig("{}", {}, ConnectionRig::kGentleSpeed);
         auto &c = rig.start();
         await(c._toggleConnection());
         QVERIFY(c.isConnected());
@@ -222,7 +222,7 @@ private Q_SLOTS:
     // with the ordinary connect-error message and the button can be used again.
     void connectRequestWithoutAnswerTimesOut()
     {
-        ConnectionRig rig;
+        ConnectionRig rig("{}", {}, ConnectionRig::kGentleSpeed);
         testsupport::FakeResponse silent;
         silent.neverAnswer = true;
         rig.backend.setRoute("POST", QStringLiteral("/api/connect"), silent);
@@ -230,7 +230,8 @@ private Q_SLOTS:
         engine::time::Stopwatch watch;
         auto attempt = c._toggleConnection();
         QVERIFY(rig.waitFor([&] { return !rig.messages.isEmpty(); }));
-        QVERIFY(watch.elapsed() >= std::chrono::seconds(30));
+        // The 30 s limit, not a shorter one (a coarse timer may end a few percent early).
+        QVERIFY(watch.elapsed() >= std::chrono::seconds(27));
         QVERIFY2(rig.messages.first().startsWith(QStringLiteral("Erro de conexão: ")),
                  qPrintable(rig.messages.first()));
         QVERIFY2(rig.messages.first().contains(QStringLiteral("TimeoutException")),
