@@ -32,17 +32,16 @@ inline QByteArray configFor(const QString &host, const char *password = "eap-p4s
 }
 
 // Every layer of one connection: core's controller, service and adapter, the real channels,
-// the host's MacVpnService over a simulated system, and a scripted backend. Time runs 100×
-// faster by default, so the 30 s limit takes 0.3 s; flows of several steps that each have a
-// limit run slower, so that a loaded machine does not hit a limit first.
+// the host's MacVpnService over a simulated system, and a scripted backend. Time runs 20×
+// faster, so the 30 s limit takes 1.5 s; faster, the 5 s health check (a real request to the
+// scripted backend) could run out on a loaded machine or under the sanitizers.
 class ConnectionRig
 {
 public:
-    static constexpr double kGentleSpeed = 20.0;
+    static constexpr double kTimeSpeed = 20.0;
 
-    explicit ConnectionRig(const QByteArray &scenarioJson = "{}", const QString &configDir = {},
-                           double timeSpeed = 100.0)
-        : env(timeSpeed), _configDir(configDir.isEmpty() ? env.configDir() : configDir)
+    explicit ConnectionRig(const QByteArray &scenarioJson = "{}", const QString &configDir = {})
+        : env(kTimeSpeed), _configDir(configDir.isEmpty() ? env.configDir() : configDir)
     {
         qputenv("KELVANE_VPN_LOG", (env.documentsDir() + QStringLiteral("/vpn.log")).toUtf8());
         backend.installAsBackend();

@@ -43,12 +43,13 @@ private Q_SLOTS:
             rig.env.readDocument(KelvaneVpnService::kSessionFile)
                 .startsWith("{\"serverId\":\"1\",\"assignedIp\":\"10.10.7.8\",\"connectedAt\":\""));
 
-        const QString log = rig.vpnLog();
+        // The host logs a status change on its worker thread, which may come after core has
+        // already seen the tunnel up by asking.
         for (const char *line :
              {"MethodChannel call: connect", "connectIkev2 start: server=gw.test user=eap-user",
               "passRef nil? false", "saveToPreferences SUCCESS!",
               "startVPNTunnel called successfully!", "NEVPNStatusDidChange -> raw=3 mapped=2"})
-            QVERIFY2(log.contains(QLatin1String(line)), line);
+            QVERIFY2(rig.waitFor([&] { return rig.vpnLog().contains(QLatin1String(line)); }), line);
 
         // The timer advances the duration once a second of app time.
         QVERIFY(rig.waitFor([&] { return c.connectionDuration() >= std::chrono::seconds(2); }));
@@ -165,7 +166,7 @@ private Q_SLOTS:
     // sees the tunnel come up saves and announces the server selected by then.
     void serverSwitchWhileConnecting()
     {
-        ConnectionRig rig("{\"timings\":{\"connectMs\":3000}}", {}, ConnectionRig::kGentleSpeed);
+        ConnectionRig rig("{\"timings\":{\"connectMs\":3000}}");
         auto &c = rig.start();
         auto first = c._toggleConnection();
         QVERIFY(rig.waitFor([&] { return rig.manager->startCalls() == 1; }));
@@ -187,7 +188,7 @@ private Q_SLOTS:
     // shown address follow the new tunnel, so a restart restores what is really running.
     void killSwitchReconnectKeepsTheSession()
     {
-        ConnectionRig rig("{}", {}, ConnectionRig::kGentleSpeed);
+        ConnectionRig rig;
         auto &c = rig.start();
         await(c._toggleConnection());
         QVERIFY(c.isConnected());
@@ -222,7 +223,7 @@ private Q_SLOTS:
     // with the ordinary connect-error message and the button can be used again.
     void connectRequestWithoutAnswerTimesOut()
     {
-        ConnectionRig rig("{}", {}, ConnectionRig::kGentleSpeed);
+        ConnectionRig rig;
         testsupport::FakeResponse silent;
         silent.neverAnswer = true;
         rig.backend.setRoute("POST", QStringLiteral("/api/connect"), silent);
