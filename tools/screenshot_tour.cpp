@@ -88,10 +88,24 @@ public:
         return check(_client.command(request), QStringLiteral("submit %1").arg(name));
     }
 
+    // The simulated system keeps a tunnel an earlier run left up, and the app shows it as
+    // connected once it has looked; the tour starts from a disconnected app.
+    bool startDisconnected()
+    {
+        if (!waitFor(QStringLiteral("Kelvane"), kConnectAttemptsMs))
+            return false;
+        pause(kSettleMs);
+        const QStringList texts = _client.texts().value_or(QStringList());
+        if (!texts.contains(QStringLiteral("Protected")))
+            return waitFor(QStringLiteral("Connect"), kConnectAttemptsMs);
+        return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs) &&
+            waitFor(QStringLiteral("Connect"), kTunnelMs);
+    }
+
     // Each stop of the tour leaves the app on the home tab, disconnected, for the next one.
     bool run()
     {
-        if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
+        if (!startDisconnected())
             return false;
         return tabs() && globe() && shield() && esim() && privateAiChat() && homeConnected();
     }
