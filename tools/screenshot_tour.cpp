@@ -1,7 +1,7 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page, of the home page while connected, of the Shield page and of the settings page in
-// Japanese with its language dialog. Used by `make screenshots` and
-// `make run` on a machine without a display.
+// page, of the home page while connected, of the Shield page, of the eSIM store's purchase, of
+// the Private AI chat and of the settings page in Japanese with its language dialog. Used by
+// `make screenshots` and `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -24,6 +24,7 @@ constexpr int kConnectAttemptsMs = 30000;
 constexpr int kSettleMs = 600; // lets fades and first paints finish before a picture
 constexpr int kGlobeSettleMs = 2000; // the world map loads in the background
 constexpr int kTunnelMs = 60000;
+constexpr int kAnswerMs = 40000; // a chat answer, at worst after the chat's own time-out
 constexpr int kSnackBarMs = 2500; // a language confirmation's 2 s and its fade
 
 struct TabShot
@@ -66,17 +67,50 @@ public:
         return true;
     }
 
-    bool waitFor(const QString &text, int ms)
+    bool waitFor(const QString &text, int ms, bool prefix = false)
     {
-        return check(_client.waitForText(text, ms), QStringLiteral("waiting for \"%1\"").arg(text));
+        return check(_client.waitForText(text, ms, prefix),
+                     QStringLiteral("waiting for \"%1\"").arg(text));
+    }
+
+    bool typeInto(const char *name, const QString &text)
+    {
+        json request;
+        request["cmd"] = "type";
+        request["name"] = name;
+        request["text"] = text.toStdString();
+        return check(_client.command(request), QStringLiteral("type into %1").arg(name));
+    }
+
+    bool submit(const char *name)
+    {
+        json request;
+        request["cmd"] = "submit";
+        request["name"] = name;
+        return check(_client.command(request), QStringLiteral("submit %1").arg(name));
+    }
+
+    // The simulated system keeps a tunnel an earlier run left up, and the app shows it as
+    // connected once it has looked; the tour starts from a disconnected app.
+    bool startDisconnected()
+    {
+        if (!waitFor(QStringLiteral("Kelvane"), kConnectAttemptsMs))
+            return false;
+        pause(kSettleMs);
+        const QStringList texts = _client.texts().value_or(QStringList());
+        if (!texts.contains(QStringLiteral("Protected")))
+            return waitFor(QStringLiteral("Connect"), kConnectAttemptsMs);
+        return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs) &&
+            waitFor(QStringLiteral("Connect"), kTunnelMs);
     }
 
     // Each stop of the tour leaves the app on the home tab, disconnected, for the next one.
     bool run()
     {
-        if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
+        if (!startDisconnected())
             return false;
-        return tabs() && globe() && shield() && settings() && homeConnected();
+        return tabs() && globe() && shield() && esim() && privateAiChat() && settings() &&
+            homeConnected();
     }
 
 private:
@@ -128,19 +162,65 @@ private:
         return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
     }
 
+    // The store filtered to one region, the purchase sheet, and the issued profile.
+    bool esim()
+    {
+        if (!clickName("tabEsim") || !waitFor(QStringLiteral("Ativar eSIM"), kSettleMs * 10) ||
+            !clickName("regionChip_Europa") || !shoot(QStringLiteral("9-esim-europa.png")))
+            return false;
+        if (!clickName("activateEsimButton_esim_eu_5gb_30d") ||
+            !waitFor(QStringLiteral("Comprar e Emitir eSIM Agora"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-esim-purchase-sheet.png")))
+            return false;
+        if (!clickName("purchaseButton") ||
+            !waitFor(QStringLiteral("eSIM 5G Emitido!"), kSettleMs * 20))
+            return false;
+        pause(kSettleMs); // the dialog slides in before its buttons can be reached
+        if (!clickName("laterButton") || !waitFor(QStringLiteral("ATIVO 5G"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-esim-my-esims.png")))
+            return false;
+        return clickName("tabHome");
+    }
+
+    // A question the app's own engine answers (the development backend leaves the house model's
+    // prompts to it), then the model selector over the chat.
+    bool privateAiChat()
+    {
+        if (!clickName("tabPrivateAi") ||
+            !typeInto("chatInputField", QStringLiteral("Meu celular está com vírus?")) ||
+            !submit("chatInputField") ||
+            !waitFor(QStringLiteral("🛡️ **Diagnóstico de Segurança"), kAnswerMs, true) ||
+            !shoot(QStringLiteral("10-private-ai-chat.png")))
+            return false;
+        if (!clickName("modelChip") ||
+            !waitFor(QStringLiteral("Escolha o Modelo de IA"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("10-private-ai-models.png")))
+            return false;
+        // Picking the model already chosen closes the sheet and changes nothing.
+        if (!clickName("modelRow_free"))
+            return false;
+        pause(kSettleMs); // the sheet slides away
+        return clickName("tabHome");
+    }
+
     // The language dialog over the English page, the page in Japanese (top and bottom), and
     // back to English. Its confirmations fade before the next stop.
     bool settings()
     {
         if (!clickName("tabSettings") || !clickName("languageTile") ||
             !waitFor(QStringLiteral("Select Language"), kSettleMs * 10) ||
-            !shoot(QStringLiteral("9-settings-language.png")) || !clickName("languageOption_ja") ||
+            !shoot(QStringLiteral("11-settings-language.png")) || !clickName("languageOption_ja") ||
             !waitFor(QStringLiteral("設定"), kSettleMs * 10) ||
-            !shoot(QStringLiteral("9-settings-ja.png")))
+            !shoot(QStringLiteral("11-settings-ja.png")))
             return false;
-        // A tap on the last group scrolls the page down to it, acting on nothing.
-        if (!clickName("aboutSection") || !shoot(QStringLiteral("9-settings-ja-lower.png")))
+        // Reaching the last row scrolls the page to its end; back from the page that row opens,
+        // the end of the page is still in view.
+        if (!clickName("helpTile"))
             return false;
+        pause(kSettleMs); // the page slides in
+        if (!clickName("backButton") || !shoot(QStringLiteral("11-settings-ja-lower.png")))
+            return false;
+        pause(kSnackBarMs); // the confirmation leaves the rows free
         if (!clickName("languageTile") || !waitFor(QStringLiteral("言語を選択"), kSettleMs * 10) ||
             !clickName("languageOption_en") ||
             !waitFor(QStringLiteral("CONNECTION"), kSettleMs * 10))

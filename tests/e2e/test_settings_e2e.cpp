@@ -91,6 +91,13 @@ private Q_SLOTS:
         QVERIFY(!showing(a, QStringLiteral("CONNECTION")));
         QVERIFY(waitUntilGone(a, QStringLiteral("Select Language")));
 
+        // The other tabs keep their own texts whatever the language.
+        QVERIFY(a.inspector.clickName(QStringLiteral("tabEsim")));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Ativar eSIM"), kPageMs));
+        QVERIFY(a.inspector.clickName(QStringLiteral("tabPrivateAi")));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Olá! Sou a **Kelvane Private AI**"),
+                                        kPageMs, true));
+
         // Another tab and back: the page is new, the language is not.
         QVERIFY(a.inspector.clickName(QStringLiteral("tabHome")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kPageMs));
