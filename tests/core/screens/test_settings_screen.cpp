@@ -106,6 +106,13 @@ struct App
         QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(8, 8));
         flushDeletes();
     }
+    // Connects through the shell's controller (from the home tab) and gives the controller.
+    ConnectionController &connect()
+    {
+        ConnectionController &c = *app.navigationScreen()->controller();
+        testsupport::await(c._toggleConnection());
+        return c;
+    }
     engine::ui::SnackBarQueue *snackBars() { return engine::ui::SnackBarQueue::of(&app); }
     QStringList snackBarTexts()
     {
@@ -280,8 +287,7 @@ private Q_SLOTS:
         ConnectionRig rig("{\"dropAfterMs\":10000}");
         connectingSpeed();
         App a(false);
-        ConnectionController &c = *a.app.navigationScreen()->controller();
-        testsupport::await(c._toggleConnection());
+        ConnectionController &c = a.connect();
         QVERIFY(c.isConnected());
 
         a.openSettings();
@@ -339,8 +345,7 @@ private Q_SLOTS:
         ConnectionRig rig;
         connectingSpeed();
         App a(false);
-        ConnectionController &c = *a.app.navigationScreen()->controller();
-        testsupport::await(c._toggleConnection());
+        ConnectionController &c = a.connect();
         QVERIFY(c.isConnected());
         a.openSettings();
         a.click("diagnosticsTile");
