@@ -1,5 +1,6 @@
 #include "core/app/kelvane_app.h"
 
+#include "core/app/desktop_bridge.h"
 #include "core/screens/main_navigation_screen.h"
 #include "engine/ui/page_stack.h"
 
@@ -16,6 +17,8 @@ KelvaneApp::KelvaneApp(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_pages);
+    // The tray and notifications of the host follow the shell's connection.
+    new DesktopBridge(_shell->controller(), this);
 }
 
 const QStringList &KelvaneApp::supportedLocales()
