@@ -10,6 +10,8 @@ void AppDelegate::install(QApplication &app)
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvane VPN"));
     QApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
     app.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    // Lets the desktop match the window to the installed entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvane"));
 }
 
 } // namespace host
