@@ -4,6 +4,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QFileInfo>
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
@@ -21,6 +22,16 @@ constexpr uchar kCriticalUrgency = 2;
 constexpr int kDefaultExpiry = -1;
 constexpr int kTrayMessageMs = 10000;
 
+// A session bus the desktop announced. Without one, asking for the bus could make the D-Bus
+// library start a bus of its own that outlives the program.
+bool sessionBusAnnounced()
+{
+    if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
 QDBusMessage call(const QString &method)
 {
     return QDBusMessage::createMethodCall(FreedesktopNotifier::kService, FreedesktopNotifier::kPath,
@@ -32,14 +43,13 @@ QDBusMessage call(const QString &method)
 FreedesktopNotifier::FreedesktopNotifier(QSystemTrayIcon *fallback, QObject *parent)
     : QObject(parent), _fallback(fallback)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
+    if (!sessionBusAnnounced() || !QDBusConnection::sessionBus().isConnected()) {
         QMetaObject::invokeMethod(this, &FreedesktopNotifier::serviceChecked, Qt::QueuedConnection);
         return;
     }
     // Asked once, without waiting: also starts a service that is only activated on demand.
-    auto *watcher =
-        new QDBusPendingCallWatcher(bus.asyncCall(call(QStringLiteral("GetCapabilities"))), this);
+    auto *watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(call(QStringLiteral("GetCapabilities"))), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         const QDBusPendingReply<QStringList> reply = *w;
         if (!reply.isError()) {

@@ -38,6 +38,8 @@ public:
 
     // Whether the service answered; until it does, notices go to the tray.
     bool serviceAvailable() const { return _available; }
+    // The service's id of the last notice shown, which the next one replaces; 0 before any.
+    uint lastNotificationId() const { return _lastId; }
 
 Q_SIGNALS:
     void serviceChecked();
