@@ -35,6 +35,12 @@ bench: build
 asan:
 	$(MAKE) test PRESET=asan
 
+# The Debian package, from the build of PRESET: $(BUILD_DIR)/kelvane_<version>_<arch>.deb
+.PHONY: package
+package: build
+	cd $(BUILD_DIR) && cpack
+	@ls -1 $(BUILD_DIR)/kelvane_*.deb
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
