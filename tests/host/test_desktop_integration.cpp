@@ -84,6 +84,13 @@ struct Desktop
     }
     // The tray's Connect or Disconnect, as a click in its menu.
     void clickTrayConnection() const { tray().connectionAction()->trigger(); }
+    // Connects the way the home button does; true once the host hears the tunnel is up.
+    bool connectAndWait(ConnectionRig &rig) const
+    {
+        testsupport::await(controller()->_toggleConnection());
+        return rig.waitFor(
+            [&] { return channel.status().state == DesktopConnectionState::Connected; });
+    }
 
     QList<DesktopNotification> notices;
     QStringList messages; // the controller's snack bars
@@ -285,9 +292,7 @@ private Q_SLOTS:
     {
         ConnectionRig rig;
         Desktop d(rig);
-        testsupport::await(d.controller()->_toggleConnection());
-        QVERIFY(rig.waitFor(
-            [&] { return d.channel.status().state == DesktopConnectionState::Connected; }));
+        QVERIFY(d.connectAndWait(rig));
 
         QVERIFY(!d.app->close());
         QVERIFY(!d.app->isVisible());
@@ -310,9 +315,7 @@ private Q_SLOTS:
         ConnectionRig rig;
         Desktop d(rig, false);
         QVERIFY(!d.integration->tray());
-        testsupport::await(d.controller()->_toggleConnection());
-        QVERIFY(rig.waitFor(
-            [&] { return d.channel.status().state == DesktopConnectionState::Connected; }));
+        QVERIFY(d.connectAndWait(rig));
         QVERIFY(d.app->close());
         QVERIFY(d.notices.isEmpty());
     }
@@ -323,9 +326,7 @@ private Q_SLOTS:
     {
         ConnectionRig rig;
         Desktop d(rig);
-        testsupport::await(d.controller()->_toggleConnection());
-        QVERIFY(rig.waitFor(
-            [&] { return d.channel.status().state == DesktopConnectionState::Connected; }));
+        QVERIFY(d.connectAndWait(rig));
         QVERIFY(!d.app->close());
         constexpr int kGiveUpMs = 5000;
         constexpr int kTimedOut = 7;

@@ -8,16 +8,15 @@ namespace testsupport {
 namespace {
 
 constexpr int kStartMs = 10000;
-constexpr int kStopMs = 3000;
 
 } // namespace
 
-void stopProcess(QProcess &process)
+void stopProcess(QProcess &process, int politeMs)
 {
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    if (!process.waitForFinished(kStopMs))
+    if (!process.waitForFinished(politeMs))
         process.kill();
     process.waitForFinished();
 }

@@ -24,7 +24,8 @@ private:
     QString _error;
 };
 
-// Ends `process` politely, then for good.
-void stopProcess(QProcess &process);
+// Ends `process` politely, then for good once `politeMs` have passed.
+inline constexpr int kPoliteStopMs = 3000;
+void stopProcess(QProcess &process, int politeMs = kPoliteStopMs);
 
 } // namespace testsupport
