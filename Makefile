@@ -3,7 +3,7 @@ PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 CTEST_ARGS ?=
 
-.PHONY: all deps configure build test run run-tunnel screenshots bench asan format clean
+.PHONY: all deps configure build test run run-tunnel screenshots bench asan package format clean
 
 all: build
 
@@ -34,6 +34,11 @@ bench: build
 
 asan:
 	$(MAKE) test PRESET=asan
+
+# The Debian package, from the build of PRESET: $(BUILD_DIR)/kelvane_<version>_<arch>.deb
+package: build
+	cd $(BUILD_DIR) && cpack
+	@ls -1 $(BUILD_DIR)/kelvane_*.deb
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

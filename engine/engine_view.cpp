@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -33,7 +34,12 @@ QString EngineView::coreLibraryPath()
     const QString configured = qEnvironmentVariable(kCorePathVariable);
     if (!configured.isEmpty())
         return configured;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(kCoreLibraryFile));
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.filePath(QLatin1String(kCoreLibraryFile));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QDir::cleanPath(programDir.filePath(QStringLiteral(KELVANE_INSTALLED_CORE_DIR "/") +
+                                               QLatin1String(kCoreLibraryFile)));
 }
 
 bool EngineView::loadCore(const QString &path)

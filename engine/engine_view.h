@@ -43,7 +43,9 @@ public:
     PluginRegistry &registry() { return _registry; }
     QWidget *rootContainer() const { return _root; }
 
-    // KELVANE_CORE_PATH when set, else libkelvane_core.so beside the program.
+    // KELVANE_CORE_PATH when set, else libkelvane_core.so beside the program (as built), else in
+    // the installed program's private library folder (KELVANE_INSTALLED_CORE_DIR, relative to
+    // the program).
     static QString coreLibraryPath();
 
     // Loads core, resolves its entry point and runs it. False, with errorString() and the

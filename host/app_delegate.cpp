@@ -15,6 +15,8 @@ void AppDelegate::install(QApplication &app)
     describe();
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvane VPN"));
     app.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
+    // Lets the desktop match the window to the installed entry (its name and icon).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvane"));
 }
 
 } // namespace host

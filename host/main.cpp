@@ -2,7 +2,9 @@
 #include "engine/inspector/inspector.h"
 #include "host/app_delegate.h"
 #include "host/command_line.h"
+#include "host/desktop_integration.h"
 #include "host/main_window.h"
+#include "host/single_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -19,6 +21,11 @@ int main(int argc, char **argv)
     parser.process(app); // reports mistakes on the command line and exits
     const host::CommandLineOptions options = host::commandLineOptions(parser);
 
+    // One app per user and home: a second start brings the running window forward and ends.
+    host::SingleInstance instance;
+    if (const std::optional<int> exitCode = host::claimOrHandOver(instance))
+        return *exitCode;
+
     host::MainWindow window;
     window.engineView()->setInspectorPath(options.inspectorPath);
     if (!window.startCore()) {
@@ -26,6 +33,10 @@ int main(int argc, char **argv)
         return 1;
     }
     window.show();
+    // The tray, closing to it while connected, and notices while the window is out of sight.
+    host::DesktopIntegration desktop(window, window.desktopChannel());
+    QObject::connect(&instance, &host::SingleInstance::activationRequested, &desktop,
+                     &host::DesktopIntegration::showWindow);
     // Off unless asked for: end-to-end tests and the screenshot tour drive the app through it.
     engine::inspector::Inspector inspector(&window);
     if (!options.inspectorPath.isEmpty()) {

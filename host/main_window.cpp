@@ -4,6 +4,7 @@
 #include "engine/engine_view.h"
 #include "host/generated_plugin_registrant.h"
 #include "host/mac_vpn_service.h"
+#include "host/tray_icons.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,6 +17,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), _engine(new engin
     resize(kInitialSize);
     setMinimumSize(kMinimumSize);
     setWindowTitle(QStringLiteral("Kelvane VPN"));
+    setWindowIcon(applicationIcon());
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -27,6 +29,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), _engine(new engin
     RegisterGeneratedPlugins(_engine->registry());
     MacVpnService::shared().registerWith(
         _engine->registry().registrarForPlugin(engine::vpn_channels::kVpnPluginKey));
+    _desktopChannel.registerWith(
+        _engine->registry().registrarForPlugin(engine::vpn_channels::kDesktopPluginKey));
 }
 
 MainWindow::~MainWindow()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/desktop_channel.h"
+
 #include <QMainWindow>
 #include <QSize>
 
@@ -22,12 +24,17 @@ public:
     ~MainWindow() override;
 
     engine::EngineView *engineView() const { return _engine; }
+    // The desktop channels: what the tray and notifications learn from core.
+    DesktopChannel &desktopChannel() { return _desktopChannel; }
 
     // Loads core into the view; false (see engineView()->errorString()) when it cannot start.
     bool startCore();
 
 private:
     engine::EngineView *_engine;
+    // A member, not a child: it unregisters from the channel connection before the engine view
+    // (a child) takes that connection away.
+    DesktopChannel _desktopChannel;
 };
 
 } // namespace host

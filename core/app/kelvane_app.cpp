@@ -1,5 +1,6 @@
 #include "core/app/kelvane_app.h"
 
+#include "core/app/desktop_bridge.h"
 #include "core/l10n/app_localizations.h"
 #include "core/screens/main_navigation_screen.h"
 #include "engine/debug_log.h"
@@ -20,6 +21,8 @@ KelvaneApp::KelvaneApp(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_pages);
+    // The tray and notifications of the host follow the shell's connection.
+    new DesktopBridge(_shell->controller(), this);
 
     // A widget hands a language change on to all its children, so one event reaches every
     // screen: the shell's visible page and the pages pushed above it.

@@ -182,6 +182,12 @@ void ConnectionController::_showSnackBar(const QString &message)
     Q_EMIT snackBarRequested(message);
 }
 
+void ConnectionController::_showFailure(const QString &message)
+{
+    _showSnackBar(message);
+    Q_EMIT connectionFailed(message);
+}
+
 QCoro::Task<void> ConnectionController::_toggleConnection()
 {
     if (_isConnecting)
@@ -216,7 +222,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
         if (!self)
             co_return;
         if (!healthy) {
-            _showSnackBar(kServerUnavailable);
+            _showFailure(kServerUnavailable);
         } else {
             co_await KelvaneVpnService::connect(_selectedServer.id());
             if (!self)
@@ -264,7 +270,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
             if (outcome != VpnStage::connected && watch.elapsed() >= kConnectionTimeLimit) {
                 // Time-out: unless the tunnel was marked up in the meantime.
                 if (!_isConnected)
-                    _showSnackBar(kTimedOut);
+                    _showFailure(kTimedOut);
             } else if (outcome == VpnStage::connected) {
                 const std::optional<QString> address = KelvaneVpnService::currentClientIp();
                 co_await KelvaneVpnService::saveActiveSessionState(_selectedServer.id(), address);
@@ -278,7 +284,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                 _showSnackBar(kConnectedTo + _selectedServer.country());
             } else {
                 _isConnected = false;
-                _showSnackBar(kConnectionFailed);
+                _showFailure(kConnectionFailed);
             }
         }
     } catch (const std::exception &e) {
@@ -286,7 +292,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
             co_return;
         engine::log::line(engine::log::kFailure, kTag,
                           QStringLiteral("Error: ") + engine::describeError(e));
-        _showSnackBar(messageFor(e));
+        _showFailure(messageFor(e));
         _isConnected = false;
     }
     if (!self)

@@ -20,8 +20,8 @@ namespace kelvane {
 // Decides what the user sees of the tunnel and when the app acts on its own: the connect and
 // disconnect flows behind the home button, the wait for the tunnel, the stage stream, the
 // connection timer, re-synchronisation with a running tunnel, server switches and the kill
-// switch. The navigation shell owns it and renders its state; `changed` asks for a rebuild and
-// `snackBarRequested` carries every user message.
+// switch. The navigation shell owns it and renders its state; `changed` asks for a rebuild,
+// `snackBarRequested` carries every user message and `connectionFailed` singles out failures.
 class ConnectionController : public QObject
 {
     Q_OBJECT
@@ -71,11 +71,14 @@ public:
 Q_SIGNALS:
     void changed();
     void snackBarRequested(const QString &message);
+    // A connection attempt ended without a tunnel; `message` is what the snack bar says.
+    void connectionFailed(const QString &message);
 
 private:
     void _startStatsTimer();
     void _stopStatsTimer();
     void _showSnackBar(const QString &message);
+    void _showFailure(const QString &message);
     void notify() { Q_EMIT changed(); }
 
     int _selectedIndex = 0;

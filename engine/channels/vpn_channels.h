@@ -13,4 +13,10 @@ inline const QString kVpnPluginKey = QStringLiteral("KelvaneVpnPlugin");
 inline const QString kUrlOpenerChannel = QStringLiteral("com.kelvane.url_opener");
 inline const QString kUrlOpenerPluginKey = QStringLiteral("UrlOpenerPlugin");
 
+// The desktop around the window (tray, notifications): core reports the connection on the
+// status channel and receives the tray's requests on the action channel.
+inline const QString kDesktopStatusChannel = QStringLiteral("com.kelvane.desktop/status");
+inline const QString kDesktopActionChannel = QStringLiteral("com.kelvane.desktop/actions");
+inline const QString kDesktopPluginKey = QStringLiteral("DesktopPlugin");
+
 } // namespace engine::vpn_channels

@@ -1,5 +1,6 @@
 #include "tests/e2e/app_process.h"
 
+#include "tests/support/private_session_bus.h"
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
@@ -42,12 +43,7 @@ QString randomKey()
 
 void stop(QProcess &process)
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(kStopMs))
-        process.kill();
-    process.waitForFinished();
+    testsupport::stopProcess(process, kStopMs);
 }
 
 QString startBackend(QProcess &backend, const QString &apiKey, const QStringList &arguments,

@@ -9,47 +9,21 @@ namespace {
 
 constexpr int kStartMs = 10000;
 
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000))
-        process.kill();
-    process.waitForFinished();
-}
-
 } // namespace
 
 SecretServiceSession::SecretServiceSession()
 {
-    const QString busDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
-    if (busDaemon.isEmpty() || keyring.isEmpty()) {
-        _error = QStringLiteral("dbus-daemon and gnome-keyring-daemon are needed "
-                                "(scripts/install-deps installs them)");
+    if (!_bus.isRunning() || keyring.isEmpty()) {
+        _error = _bus.isRunning() ? QStringLiteral("gnome-keyring-daemon is needed "
+                                                   "(scripts/install-deps installs it)")
+                                  : _bus.error();
         return;
     }
-    _bus.start(busDaemon,
-               {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                QStringLiteral("--print-address=1")});
-    _bus.waitForStarted(kStartMs);
-    waitUntil(
-        [&]() {
-            _address += QString::fromUtf8(_bus.readAllStandardOutput());
-            return _address.contains(QLatin1Char('\n')) || _bus.state() == QProcess::NotRunning;
-        },
-        kStartMs);
-    _address = _address.trimmed();
-    if (_address.isEmpty()) {
-        _error = QStringLiteral("the session bus did not start");
-        return;
-    }
-    qputenv("DBUS_SESSION_BUS_ADDRESS", _address.toUtf8());
 
     // The keyring keeps its files under the (temporary) home, never the user's.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _bus.address());
     environment.insert(QStringLiteral("HOME"), _home.path());
     environment.insert(QStringLiteral("XDG_DATA_HOME"), _home.filePath(QStringLiteral("data")));
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), _home.filePath(QStringLiteral("cache")));
@@ -79,8 +53,7 @@ SecretServiceSession::SecretServiceSession()
 
 SecretServiceSession::~SecretServiceSession()
 {
-    stop(_keyring);
-    stop(_bus);
+    stopProcess(_keyring);
 }
 
 } // namespace testsupport

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/private_session_bus.h"
+
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -19,13 +21,12 @@ public:
     bool isRunning() const { return _error.isEmpty(); }
     const QString &error() const { return _error; }
     // The session bus address, for this process (exported by start) and for child programs.
-    const QString &busAddress() const { return _address; }
+    const QString &busAddress() const { return _bus.address(); }
 
 private:
     QTemporaryDir _home;
-    QProcess _bus;
+    PrivateSessionBus _bus;
     QProcess _keyring;
-    QString _address;
     QString _error;
 };
 

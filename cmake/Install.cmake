@@ -1,0 +1,47 @@
+# Installation and the Debian package.
+#   cmake --install build/dev --prefix /some/prefix
+#   make package              (cpack: build/<preset>/kelvane_<version>_<arch>.deb)
+# The program goes to bin; core and the engine, which nothing else links, to a private folder
+# found through an RPATH relative to the program; the desktop entry and the icon to the
+# freedesktop locations, so the application menu lists the app.
+
+set_target_properties(kelvane PROPERTIES INSTALL_RPATH "$ORIGIN/${KELVANE_CORE_DIR_FROM_PROGRAM}")
+# core needs the engine, which sits beside it.
+set_target_properties(kelvane_core kelvane_engine PROPERTIES INSTALL_RPATH "$ORIGIN")
+
+install(TARGETS kelvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS kelvane_core kelvane_engine LIBRARY DESTINATION ${KELVANE_INSTALL_LIBDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/host/data/kelvane.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/host/data/kelvane.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME kelvane)
+set(CPACK_PACKAGE_VENDOR "Kelvane")
+set(CPACK_PACKAGE_CONTACT "Kelvane <support@kelvane.com>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "VPN client with a privacy suite")
+# The long description, one string under the summary line (CPack indents its lines).
+string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Pick a server location from a list or a rotating globe and connect: the app\n"
+    "fetches a short-lived IKEv2 configuration from the operator's backend and\n"
+    "brings the tunnel up through strongSwan. Around the tunnel: a kill switch, the\n"
+    "Shield page, an eSIM store, a Private AI chat and settings in eight languages.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://kelvane.com")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_STRIP_FILES ON)
+# Libraries the program links are found by dpkg-shlibdeps; what it only opens at run time is
+# named here: the icon and text fonts.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-material-design-icons-iconfont, fonts-noto-core, fonts-noto-color-emoji")
+# X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# A real tunnel needs strongSwan's charon with VICI and a Secret Service; the simulated one
+# needs neither.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "strongswan-charon, strongswan-swanctl, libcharon-extra-plugins, libcharon-extauth-plugins, gnome-keyring")
+include(CPack)
