@@ -86,6 +86,22 @@ std::optional<QStringList> InspectorClient::texts(int timeoutMs)
     return list;
 }
 
+bool InspectorClient::showsWidgetOfClass(const QString &className, int timeoutMs)
+{
+    nlohmann::ordered_json request;
+    request["cmd"] = "widgets";
+    const auto answer = send(request, timeoutMs);
+    if (!answer || !answer->is_object() || !answer->contains("widgets") ||
+        !(*answer)["widgets"].is_array())
+        return false;
+    const std::string wanted = className.toStdString();
+    for (const auto &widget : (*answer)["widgets"]) {
+        if (widget.is_object() && widget.value("class", std::string()) == wanted)
+            return true;
+    }
+    return false;
+}
+
 bool InspectorClient::waitForText(const QString &text, int timeoutMs, bool prefix, int pollMs)
 {
     QElapsedTimer clock;

@@ -29,6 +29,9 @@ public:
 
     // The window's visible texts, top to bottom; nothing when the inspector does not answer.
     std::optional<QStringList> texts(int timeoutMs = kDefaultTimeoutMs);
+    // Whether a visible widget is of the class `className` (as its meta-object names it, with
+    // its namespace); false also when the inspector does not answer.
+    bool showsWidgetOfClass(const QString &className, int timeoutMs = kDefaultTimeoutMs);
     // Asks for the texts every `pollMs` (real time) until one equals `text` (or starts with it,
     // when `prefix`), for at most `timeoutMs`.
     bool waitForText(const QString &text, int timeoutMs, bool prefix = false, int pollMs = 100);
