@@ -1,6 +1,6 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page, of the home page while connected and of the Shield page. Used by `make screenshots` and
-// `make run` on a machine without a display.
+// page, of the home page while connected, of the Shield page and of the account and help pages.
+// Used by `make screenshots` and `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -74,7 +74,7 @@ public:
     {
         if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
             return false;
-        return tabs() && globe() && shield() && homeConnected();
+        return tabs() && globe() && shield() && accountAndHelp() && homeConnected();
     }
 
 private:
@@ -124,6 +124,27 @@ private:
         pause(kSettleMs); // the dialog fades out before the page can be left
         // Through another tab, so the home page starts again at its top for the next stop.
         return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
+    }
+
+    // The account page and the help page with its first question open, each opened from its
+    // tile on the Settings tab. Passed over, with a note, while that tab has no page yet.
+    bool accountAndHelp()
+    {
+        if (!clickName("tabSettings"))
+            return false;
+        if (_client.showsWidgetOfClass(QStringLiteral("kelvane::PendingTabPage"))) {
+            std::printf("screenshot tour: no Settings page yet: account and help pages left out\n");
+            return clickName("tabHome");
+        }
+        if (!clickName("accountTile") || !waitFor(QStringLiteral("Minha Conta"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("10-account.png")) || !clickName("backButton"))
+            return false;
+        if (!clickName("helpTile") ||
+            !waitFor(QStringLiteral("How Can We Help?"), kSettleMs * 10) ||
+            !clickName("faq1Header") || !shoot(QStringLiteral("11-help.png")) ||
+            !clickName("backButton"))
+            return false;
+        return clickName("tabHome");
     }
 
     static bool check(bool ok, const QString &what)
