@@ -1,6 +1,7 @@
 #include "host/platform/sim_vpn_scenario.h"
 
 #include <QFile>
+#include <QHostAddress>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -140,7 +141,7 @@ SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
                "startError", "addressResolutionFailure", "serverUnreachable", "authFailure",
                "validCredentials", "dropAfterMs", "reassertAfterMs", "reassertRecovers",
                "needsReloadAfterFirstSave", "spuriousDisconnectedAfterFirstSave",
-               "dropStartWhileDisconnecting", "lastDisconnectReason"},
+               "dropStartWhileDisconnecting", "lastDisconnectReason", "tunnelAddress"},
               "the scenario");
 
     SimVpnScenario s;
@@ -174,6 +175,13 @@ SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
         value<bool>(root, "dropStartWhileDisconnecting", s.dropStartWhileDisconnecting);
     s.lastDisconnectReason =
         QString::fromStdString(value<std::string>(root, "lastDisconnectReason", {}));
+    if (root.contains("tunnelAddress")) {
+        const QString address =
+            QString::fromStdString(value<std::string>(root, "tunnelAddress", {}));
+        if (QHostAddress(address).isNull())
+            fail("\"tunnelAddress\" must be an IP address");
+        s.tunnelAddress = QHostAddress(address).toString();
+    }
     return s;
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/test_environment.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -101,13 +102,15 @@ bool AppProcess::startApp()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KELVANE_API_KEY"), apiKey);
     environment.insert(QStringLiteral("KELVANE_BACKEND_ORIGIN"), origin);
-    environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), dir.filePath("documents"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
-    environment.insert(QStringLiteral("KELVANE_VPN_LOG"), dir.filePath("vpn.log"));
+    environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), documentsDir());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configDir());
+    environment.insert(QStringLiteral("KELVANE_VPN_LOG"), vpnLogPath());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("KELVANE_QUIT_AFTER_MS"));
+    environment.remove(QStringLiteral("KELVANE_SIMVPN_SCENARIO"));
     environment.insert(_options.environment);
     app.setProcessEnvironment(environment);
+    QFile::remove(socketPath()); // left behind by a killed run
     app.start(program("kelvane"), {QStringLiteral("--inspector"), socketPath()});
     testsupport::waitUntil(
         [&] {
@@ -123,6 +126,15 @@ void AppProcess::stopApp()
     if (app.state() == QProcess::NotRunning)
         return;
     stop(app);
+    _appOutput += app.readAllStandardError() + app.readAllStandardOutput();
+}
+
+void AppProcess::killApp()
+{
+    if (app.state() == QProcess::NotRunning)
+        return;
+    app.kill();
+    app.waitForFinished();
     _appOutput += app.readAllStandardError() + app.readAllStandardOutput();
 }
 

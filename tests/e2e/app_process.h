@@ -48,10 +48,21 @@ public:
     bool startApp();
     // Ends the app (terminate, then kill), keeping its files and the backend.
     void stopApp();
+    // Ends the app at once, as a crash or a power cut would.
+    void killApp();
 
     bool backendReady() const { return !origin.isEmpty(); }
     QString socketPath() const { return dir.filePath(QStringLiteral("inspector.sock")); }
+    // Where the app keeps its files: documents, configuration home (the simulated system's
+    // state lives there too) and the VPN log.
+    QString documentsDir() const { return dir.filePath(QStringLiteral("documents")); }
     QString documentPath(const QString &fileName) const;
+    QString configDir() const { return dir.filePath(QStringLiteral("config")); }
+    QString systemVpnFile() const
+    {
+        return configDir() + QStringLiteral("/kelvane/system-vpn.json");
+    }
+    QString vpnLogPath() const { return dir.filePath(QStringLiteral("vpn.log")); }
     // Everything the app printed so far (after stopApp: all of it).
     QByteArray appOutput();
 
