@@ -1,6 +1,6 @@
 // The account page of the real program, reached from the Settings tab and operated through the
-// inspector: a number linked against the development backend lands, digits only, in the phone
-// file, and the page shows it again after a restart.
+// inspector: with the interface in Japanese, a number linked against the development backend
+// lands, digits only, in the phone file, and the page shows it again after a restart.
 #include "tests/e2e/app_process.h"
 
 #include <QFile>
@@ -40,6 +40,13 @@ private Q_SLOTS:
         QVERIFY(a.inspector.clickName(QStringLiteral("tabSettings")));
         if (a.inspector.showsWidgetOfClass(QStringLiteral("kelvane::PendingTabPage")))
             QSKIP("the Settings tab has no page yet; the account page opens from its accountTile");
+
+        // The account page keeps its own texts whatever the interface language.
+        QVERIFY(a.inspector.clickName(QStringLiteral("languageTile")));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Select Language"), kPageMs));
+        QVERIFY(a.inspector.clickText(QStringLiteral("Japanese")));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Language changed to Japanese"), kPageMs));
+        QVERIFY(a.inspector.waitUntilTextGone(QStringLiteral("Select Language"), kPageMs));
 
         QVERIFY(a.inspector.clickName(QStringLiteral("accountTile")));
         QVERIFY(a.inspector.waitForText(QStringLiteral("Minha Conta"), kPageMs));
