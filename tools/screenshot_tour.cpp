@@ -213,11 +213,11 @@ private:
             return clickName("tabHome");
         }
         if (!clickName("accountTile") || !waitFor(QStringLiteral("Minha Conta"), kSettleMs * 10) ||
-            !shoot(QStringLiteral("11-account.png")) || !clickName("backButton"))
+            !shoot(QStringLiteral("12-account.png")) || !clickName("backButton"))
             return false;
         if (!clickName("helpTile") ||
             !waitFor(QStringLiteral("How Can We Help?"), kSettleMs * 10) ||
-            !clickName("faq1Header") || !shoot(QStringLiteral("12-help.png")) ||
+            !clickName("faq1Header") || !shoot(QStringLiteral("13-help.png")) ||
             !clickName("backButton"))
             return false;
         return clickName("tabHome");
