@@ -1,7 +1,7 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
 // page, of the home page while connected, of the Shield page, of the eSIM store's purchase, of
-// the Private AI chat and of the settings page in Japanese with its language dialog. Used by
-// `make screenshots` and `make run` on a machine without a display.
+// the Private AI chat, of the settings page in Japanese with its language dialog and of the
+// account and help pages. Used by `make screenshots` and `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -110,7 +110,7 @@ public:
         if (!startDisconnected())
             return false;
         return tabs() && globe() && shield() && esim() && privateAiChat() && settings() &&
-            homeConnected();
+               accountAndHelp() && homeConnected();
     }
 
 private:
@@ -226,6 +226,23 @@ private:
             !waitFor(QStringLiteral("CONNECTION"), kSettleMs * 10))
             return false;
         pause(kSnackBarMs);
+        return clickName("tabHome");
+    }
+
+    // The account page and the help page with its first question open, each opened from its
+    // tile on the Settings tab.
+    bool accountAndHelp()
+    {
+        if (!clickName("tabSettings"))
+            return false;
+        if (!clickName("accountTile") || !waitFor(QStringLiteral("Minha Conta"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("12-account.png")) || !clickName("backButton"))
+            return false;
+        if (!clickName("helpTile") ||
+            !waitFor(QStringLiteral("How Can We Help?"), kSettleMs * 10) ||
+            !clickName("faq1Header") || !shoot(QStringLiteral("13-help.png")) ||
+            !clickName("backButton"))
+            return false;
         return clickName("tabHome");
     }
 

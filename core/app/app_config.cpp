@@ -42,6 +42,20 @@ QString BackendSettings::apiKey()
     return AppConfig::value("KELVANE_API_KEY", QStringLiteral("apiKey"), QString());
 }
 
+QString SupportChatSettings::baseAddress()
+{
+    return AppConfig::value("KELVANE_SUPPORT_CHAT_BASE", QStringLiteral("supportChatBase"),
+                            kDefaultBaseAddress)
+        .trimmed();
+}
+
+QString SupportChatSettings::phoneNumber()
+{
+    return AppConfig::value("KELVANE_SUPPORT_PHONE", QStringLiteral("supportPhone"),
+                            kDefaultPhoneNumber)
+        .trimmed();
+}
+
 std::optional<QString> BackendSettings::originProblem(const QString &origin)
 {
     const QUrl url(origin, QUrl::StrictMode);

@@ -31,4 +31,20 @@ public:
     static std::optional<QString> originProblem(const QString &origin);
 };
 
+// Where the help page's WhatsApp card sends the user: the click-to-chat address of the support
+// number.
+class SupportChatSettings
+{
+public:
+    static inline const QString kDefaultBaseAddress = QStringLiteral("https://wa.me/");
+    static inline const QString kDefaultPhoneNumber = QStringLiteral("5521999998888");
+
+    // KELVANE_SUPPORT_CHAT_BASE or "supportChatBase": the click-to-chat address that the number
+    // is appended to.
+    static QString baseAddress();
+    // KELVANE_SUPPORT_PHONE or "supportPhone": the support number in international form; only
+    // its digits are used.
+    static QString phoneNumber();
+};
+
 } // namespace kelvane

@@ -41,7 +41,8 @@ const EndpointInfo &endpointInfo(Endpoint endpoint)
     // A connect request that never ends would leave the app connecting for ever.
     static const EndpointInfo connect {"POST", QStringLiteral("/api/connect"), Millis(30000)};
     static const EndpointInfo health {"GET", QStringLiteral("/api/health"), Millis(5000)};
-    static const EndpointInfo link {"POST", QStringLiteral("/api/link-whatsapp"), std::nullopt};
+    // The account page's button spins until the link answers: give it an end.
+    static const EndpointInfo link {"POST", QStringLiteral("/api/link-whatsapp"), Millis(10000)};
     static const EndpointInfo breach {"POST", QStringLiteral("/api/security/breach-check"),
                                       Millis(5000)};
     static const EndpointInfo plans {"GET", QStringLiteral("/api/esim/plans"), Millis(4000)};

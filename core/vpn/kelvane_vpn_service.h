@@ -43,7 +43,8 @@ public:
     static QCoro::Task<QString> getDeviceToken();
     // The linked WhatsApp number, or nothing. Read from its file on every call.
     static QCoro::Task<std::optional<QString>> getUserPhone();
-    // Links a WhatsApp number (its digits, at least 10) to the user id and stores it.
+    // Links a WhatsApp number (its digits, at least 10) to the user id and stores it. False
+    // without a request below 10 digits, and on any refusal, error or 10 s without an answer.
     static QCoro::Task<bool> linkUserPhone(QString phone);
 
     // The `client_ip` of the current configuration, as text, or nothing.

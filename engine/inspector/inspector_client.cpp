@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 
 namespace engine::inspector {
 namespace {
@@ -88,15 +89,29 @@ std::optional<QStringList> InspectorClient::texts(int timeoutMs)
 
 bool InspectorClient::waitForText(const QString &text, int timeoutMs, bool prefix, int pollMs)
 {
+    return pollTexts(
+        [&](const QStringList &shown) {
+            return std::any_of(shown.begin(), shown.end(), [&](const QString &line) {
+                return prefix ? line.startsWith(text) : line == text;
+            });
+        },
+        timeoutMs, pollMs);
+}
+
+bool InspectorClient::waitUntilTextGone(const QString &text, int timeoutMs, int pollMs)
+{
+    return pollTexts([&](const QStringList &shown) { return !shown.contains(text); }, timeoutMs,
+                     pollMs);
+}
+
+bool InspectorClient::pollTexts(const std::function<bool(const QStringList &)> &done, int timeoutMs,
+                                int pollMs)
+{
     QElapsedTimer clock;
     clock.start();
     for (;;) {
-        if (const auto shown = texts()) {
-            for (const QString &line : *shown) {
-                if (prefix ? line.startsWith(text) : line == text)
-                    return true;
-            }
-        }
+        if (const auto shown = texts(); shown && done(*shown))
+            return true;
         if (clock.elapsed() >= timeoutMs || !isConnected())
             return false;
         // Let the other side (possibly this very process) move on between polls.

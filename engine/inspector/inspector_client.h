@@ -4,6 +4,7 @@
 #include <QLocalSocket>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -32,6 +33,9 @@ public:
     // Asks for the texts every `pollMs` (real time) until one equals `text` (or starts with it,
     // when `prefix`), for at most `timeoutMs`.
     bool waitForText(const QString &text, int timeoutMs, bool prefix = false, int pollMs = 100);
+    // The same until no visible text equals `text` any more (a dialog's title while it fades);
+    // false also when the inspector stops answering.
+    bool waitUntilTextGone(const QString &text, int timeoutMs, int pollMs = 100);
     // Sends a request and tells whether it was answered with "ok": true.
     bool command(const nlohmann::ordered_json &request, int timeoutMs = kDefaultTimeoutMs);
     // Clicks the visible control showing `text`, or the one named `name`.
@@ -44,6 +48,8 @@ public:
                                                      int timeoutMs = kDefaultTimeoutMs);
 
 private:
+    // Polls the texts until `done` holds for them, for at most `timeoutMs`.
+    bool pollTexts(const std::function<bool(const QStringList &)> &done, int timeoutMs, int pollMs);
     QLocalSocket _socket;
     QByteArray _buffer;
 };

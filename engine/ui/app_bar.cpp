@@ -18,7 +18,8 @@ constexpr int kTitleGap = 4;
 AppBar::AppBar(const QString &title, QWidget *parent)
     : QWidget(parent),
       _back(new IconButton(QStringLiteral("arrow_back"), palette::kWhite, this)),
-      _title(makeLabel(title, text::kTitle, this))
+      _title(makeLabel(title, text::kTitle, this)),
+      _balance(new QWidget(this))
 {
     setFixedHeight(kHeight);
     _back->setObjectName(QStringLiteral("backButton"));
@@ -29,6 +30,10 @@ AppBar::AppBar(const QString &title, QWidget *parent)
     row->setSpacing(kTitleGap);
     row->addWidget(_back);
     row->addWidget(_title, 1);
+    // Mirrors the arrow and the outer padding, so a centred title sits in the bar's middle.
+    _balance->setFixedWidth(_back->sizeHint().width() + kPadLeft - kPadRight);
+    _balance->hide();
+    row->addWidget(_balance);
     connect(_back, &IconButton::clicked, this, &AppBar::goBack);
 }
 
@@ -40,6 +45,12 @@ void AppBar::setTitle(const QString &title)
 QString AppBar::title() const
 {
     return _title->text();
+}
+
+void AppBar::setTitleCentred(bool centred)
+{
+    _title->setAlignment(centred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    _balance->setVisible(centred);
 }
 
 void AppBar::addTrailing(QWidget *widget)

@@ -20,6 +20,9 @@ public:
     explicit AppBar(const QString &title, QWidget *parent = nullptr);
     void setTitle(const QString &title);
     QString title() const;
+    // Centres the title over the whole bar (information pages); it starts next to the arrow
+    // otherwise.
+    void setTitleCentred(bool centred);
     // Controls at the right end (an action button).
     void addTrailing(QWidget *widget);
 
@@ -31,6 +34,7 @@ private:
 
     IconButton *_back;
     QLabel *_title;
+    QWidget *_balance; // as wide as the arrow, at the right end, while the title is centred
 };
 
 } // namespace engine::ui

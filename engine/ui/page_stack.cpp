@@ -98,6 +98,14 @@ bool PageStack::contains(const QWidget *page) const
                        [page](const QWidget *w) { return w == page; });
 }
 
+bool PageStack::isOpen(const QWidget *page)
+{
+    if (!page)
+        return false;
+    const PageStack *stack = of(page);
+    return !stack || stack->contains(page);
+}
+
 PageStack *PageStack::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {

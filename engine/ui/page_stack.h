@@ -38,6 +38,10 @@ public:
 
     // The stack that holds `widget`, or nullptr.
     static PageStack *of(const QWidget *widget);
+    // Whether a pushed `page` is still open: it exists and has not left its stack (a page popped
+    // but not yet deleted has). A page outside any stack counts as open. For asynchronous work
+    // that comes back to its page.
+    static bool isOpen(const QWidget *page);
 
 Q_SIGNALS:
     void pushed(QWidget *page);

@@ -11,7 +11,9 @@ namespace {
 
 constexpr int kDefaultTextSize = 14;
 
-QString css(const QColor &c)
+} // namespace
+
+QString cssColor(const QColor &c)
 {
     if (c.alpha() == 255)
         return c.name(QColor::HexRgb);
@@ -21,8 +23,6 @@ QString css(const QColor &c)
         .arg(c.blue())
         .arg(c.alpha());
 }
-
-} // namespace
 
 QPalette darkPalette()
 {
@@ -85,10 +85,11 @@ QToolButton:hover, QToolButton:focus { background: rgba(255, 255, 255, 20); }
 QToolButton:pressed { background: rgba(255, 255, 255, 40); }
 )");
     return sheet
-        .arg(css(kCard), css(kBorder), css(kAccent), css(kWhite), css(kGrey), css(kLightBlue))
+        .arg(cssColor(kCard), cssColor(kBorder), cssColor(kAccent), cssColor(kWhite),
+             cssColor(kGrey), cssColor(kLightBlue))
         .arg(kBorderWidth)
         .arg(kFieldRadius)
-        .arg(css(kDarkGrey));
+        .arg(cssColor(kDarkGrey));
 }
 
 void applyTheme(QApplication &app)

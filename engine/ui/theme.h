@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 #include <QString>
 
@@ -11,6 +12,9 @@ namespace engine::ui {
 inline constexpr int kCardRadius = 16;
 inline constexpr int kFieldRadius = 12;
 inline constexpr int kBorderWidth = 1;
+
+// `colour` as a style-sheet value (#rrggbb, or rgba() when it is translucent).
+QString cssColor(const QColor &colour);
 
 // The dark palette of the app, for Qt's own controls.
 QPalette darkPalette();

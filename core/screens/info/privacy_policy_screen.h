@@ -4,7 +4,8 @@
 
 namespace kelvane {
 
-// The privacy policy, fixed English text.
+// The privacy policy: its commitment in a highlighted panel and eight sections. Fixed English
+// texts.
 // Meant to be pushed on the PageStack, which then owns it.
 class PrivacyPolicyScreen : public QWidget
 {

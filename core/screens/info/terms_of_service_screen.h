@@ -4,7 +4,8 @@
 
 namespace kelvane {
 
-// The terms of service, fixed English text.
+// The terms of service: seven numbered sections and the agreement note below them. Fixed
+// English texts.
 // Meant to be pushed on the PageStack, which then owns it.
 class TermsOfServiceScreen : public QWidget
 {

@@ -2,6 +2,7 @@
 
 #include "core/screens/shield/credential_row.h"
 #include "core/services/shield_security_service.h"
+#include "engine/ui/busy_button.h"
 #include "engine/ui/layout_helpers.h"
 #include "engine/ui/spinner.h"
 #include "engine/ui/text.h"
@@ -17,51 +18,15 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kSpinnerSize = 18;
 constexpr int kGap = 12;
 constexpr engine::ui::TextStyle kIntroStyle {13, QFont::Normal, palette::kGrey};
-const QString kAuditText = QStringLiteral("Auditar");
-
-// The audit button keeps its width while its label gives way to the spinner.
-class AuditButton : public QPushButton
-{
-public:
-    AuditButton() : QPushButton(kAuditText), _spinner(new engine::ui::Spinner(this, kSpinnerSize))
-    {
-        _spinner->setColor(palette::kWhite);
-        _spinner->hide();
-    }
-    engine::ui::Spinner *spinner() const { return _spinner; }
-
-    void setBusy(bool busy)
-    {
-        if (busy)
-            setMinimumWidth(sizeHint().width());
-        setText(busy ? QString() : kAuditText);
-        setEnabled(!busy);
-        _spinner->setVisible(busy);
-        if (!busy)
-            setMinimumWidth(0);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QPushButton::resizeEvent(event);
-        _spinner->move((width() - kSpinnerSize) / 2, (height() - kSpinnerSize) / 2);
-    }
-
-private:
-    engine::ui::Spinner *_spinner;
-};
-
 } // namespace
 
 CredentialMonitor::CredentialMonitor(QWidget *parent)
     : QWidget(parent),
       _field(new QLineEdit),
-      _audit(new AuditButton),
-      _spinner(static_cast<AuditButton *>(_audit)->spinner()),
+      _audit(new engine::ui::BusyButton(QStringLiteral("Auditar"))),
+      _spinner(_audit->spinner()),
       _list(new QWidget),
       _listLayout(new QVBoxLayout(_list))
 {
@@ -104,7 +69,7 @@ CredentialMonitor::CredentialMonitor(QWidget *parent)
 
 void CredentialMonitor::setChecking(bool checking)
 {
-    static_cast<AuditButton *>(_audit)->setBusy(checking);
+    _audit->setBusy(checking);
 }
 
 QList<CredentialRow *> CredentialMonitor::rows() const

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "engine/ui/busy_button.h"
+
 #include <QList>
 #include <QWidget>
 
 class QLineEdit;
-class QPushButton;
 class QVBoxLayout;
 
 namespace engine::ui {
@@ -28,7 +29,7 @@ public:
     void setChecking(bool checking);
 
     QLineEdit *field() const { return _field; }
-    QPushButton *auditButton() const { return _audit; }
+    engine::ui::BusyButton *auditButton() const { return _audit; }
     engine::ui::Spinner *auditSpinner() const { return _spinner; }
     QList<CredentialRow *> rows() const;
     // The line shown instead of rows while nothing is monitored; nullptr otherwise.
@@ -41,7 +42,7 @@ private:
     void rebuild(const QList<BreachRecord> &records);
 
     QLineEdit *_field;
-    QPushButton *_audit;
+    engine::ui::BusyButton *_audit;
     engine::ui::Spinner *_spinner;
     QWidget *_list;
     QVBoxLayout *_listLayout;
