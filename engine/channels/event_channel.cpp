@@ -68,7 +68,8 @@ std::unique_ptr<EventSubscription> EventChannel::listen(EventSubscription::Callb
             if (reply)
                 reply({});
             try {
-                const Envelope envelope = codec::decodeEnvelope(message);
+                const Envelope envelope =
+                    codec::guarded([&message] { return codec::decodeEnvelope(message); });
                 switch (envelope.kind) {
                 case Envelope::Kind::Success:
                     if (shared->onEvent)
@@ -91,7 +92,8 @@ std::unique_ptr<EventSubscription> EventChannel::listen(EventSubscription::Callb
     _messenger->send(_name, codec::encodeMethodCall({QStringLiteral("listen"), arguments}),
                      [reportError, name](const QByteArray &reply) {
                          try {
-                             const Envelope envelope = codec::decodeEnvelope(reply);
+                             const Envelope envelope =
+                                 codec::guarded([&reply] { return codec::decodeEnvelope(reply); });
                              if (envelope.kind == Envelope::Kind::Error)
                                  reportError(PlatformException(envelope.errorCode,
                                                                envelope.errorMessage,
