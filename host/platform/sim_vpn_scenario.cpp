@@ -1,6 +1,8 @@
 #include "host/platform/sim_vpn_scenario.h"
 
-#include <QFile>
+#include "engine/json_nesting.h"
+#include "engine/platform/regular_file.h"
+
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -11,6 +13,8 @@ namespace {
 using Json = nlohmann::json;
 
 const char *const kScenarioVariable = "KELVANE_SIMVPN_SCENARIO";
+// A scenario is a few hundred bytes of settings.
+constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -129,6 +133,8 @@ QList<SimVpnScenario::Credentials> readCredentials(const Json &list)
 
 SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
 {
+    if (!engine::json_nesting::within(json))
+        fail("nested deeper than " + std::to_string(engine::json_nesting::kMaxDepth) + " levels");
     Json root;
     try {
         root = Json::parse(json.constData(), json.constData() + json.size());
@@ -182,14 +188,17 @@ SimVpnScenario SimVpnScenario::fromEnvironment()
     const QString path = qEnvironmentVariable(kScenarioVariable);
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const engine::platform::FileContent content =
+        engine::platform::readRegularFile(path, kMaxScenarioBytes);
+    if (!content.read()) {
+        const QString why =
+            content.error.isEmpty() ? QStringLiteral("no such file") : content.error;
         std::fprintf(stderr, "kelvane: cannot read the simulated VPN scenario %s: %s\n",
-                     qPrintable(path), qPrintable(file.errorString()));
+                     qPrintable(path), qPrintable(why));
         return {};
     }
     try {
-        return fromJson(file.readAll());
+        return fromJson(content.bytes);
     } catch (const std::runtime_error &e) {
         std::fprintf(stderr, "kelvane: %s (%s); using the defaults\n", e.what(), qPrintable(path));
         return {};

@@ -1,7 +1,9 @@
 #include "host/platform/sim_vpn_store.h"
 
+#include "engine/json_nesting.h"
+#include "engine/platform/regular_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +14,8 @@ using Json = nlohmann::ordered_json;
 
 const QString kFileName = QStringLiteral("system-vpn.json");
 const QString kAppDirName = QStringLiteral("kelvane");
+// The simulator writes well under a kilobyte; anything much bigger is not its file.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 std::string text(const QString &s)
 {
@@ -104,10 +108,15 @@ QString SimVpnStore::filePath() const
 
 SimVpnState SimVpnStore::read() const
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const engine::platform::FileContent content =
+        engine::platform::readRegularFile(filePath(), kMaxFileBytes);
+    return content.read() ? parse(content.bytes) : SimVpnState {};
+}
+
+SimVpnState SimVpnStore::parse(const QByteArray &bytes)
+{
+    if (!engine::json_nesting::within(bytes))
         return {};
-    const QByteArray bytes = file.readAll();
     try {
         const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         if (root.is_object())

@@ -1,7 +1,9 @@
 #include "host/platform/sim_vpn_scenario.h"
+#include "host/platform/sim_vpn_store.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace host::platform;
 using Millis = std::chrono::milliseconds;
@@ -70,6 +72,49 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, SimVpnScenario::fromJson(json));
+    }
+
+    // The simulator's two files get what an unreadable file gets when something else stands in
+    // their place (a FIFO would block open() for good), when they are far bigger than anything
+    // written there, or nested deeper than any setting.
+    void damagedSimulatorFilesReadAsAbsent_data()
+    {
+        QTest::addColumn<bool>("scenario");
+        QTest::addColumn<QByteArray>("content"); // empty: a FIFO
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        const QByteArray pad = QByteArray(100 * 1024, 'x');
+        QTest::newRow("scenario FIFO") << true << QByteArray();
+        QTest::newRow("scenario oversized")
+            << true << "{\"authFailure\": true, \"lastDisconnectReason\": \"" + pad + "\"}";
+        QTest::newRow("state FIFO") << false << QByteArray();
+        QTest::newRow("state oversized")
+            << false << "{\"tunnel\": {\"up\": true}, \"lastDisconnectReason\": \"" + pad + "\"}";
+        QTest::newRow("state too deep")
+            << false << R"({"tunnel": {"up": true}, "x": )" + deep + "}";
+    }
+
+    void damagedSimulatorFilesReadAsAbsent()
+    {
+        QFETCH(bool, scenario);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = scenario ? dir.filePath(QStringLiteral("scenario.json"))
+                                      : SimVpnStore(dir.path()).filePath();
+        if (content.isEmpty()) {
+            QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        if (scenario) {
+            qputenv("KELVANE_SIMVPN_SCENARIO", path.toUtf8());
+            const bool authFailure = SimVpnScenario::fromEnvironment().authFailure;
+            qunsetenv("KELVANE_SIMVPN_SCENARIO");
+            QVERIFY(!authFailure);
+        } else {
+            QVERIFY(!SimVpnStore(dir.path()).read().tunnelUp);
+        }
     }
 
     void environmentNamesTheFile()
