@@ -29,10 +29,8 @@ std::string utcStamp(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODate).toStdString();
 }
 
-Reply connect(const Request &request, const BackendConfig &config)
+Reply connect(const Request &request)
 {
-    if (!hasApiKey(request, config.apiKey))
-        return errorReply(401, QStringLiteral("Invalid or missing API key"));
     const auto body = parseObject(request.body);
     if (!body)
         return errorReply(400, QStringLiteral("Body must be a JSON object"));
@@ -61,10 +59,8 @@ Reply connect(const Request &request, const BackendConfig &config)
                      });
 }
 
-Reply health(const Request &request, const BackendConfig &config)
+Reply health(const Request &)
 {
-    if (!hasBearerKey(request, config.apiKey))
-        return errorReply(401, QStringLiteral("Invalid or missing bearer token"));
     return jsonReply(200,
                      nlohmann::ordered_json {
                          {"status", "ok"},
@@ -76,10 +72,8 @@ Reply health(const Request &request, const BackendConfig &config)
 
 void addVpnRoutes(Router &router, const BackendConfig &config)
 {
-    router.add("POST", QStringLiteral("/api/connect"),
-               [config](const Request &request) { return connect(request, config); });
-    router.add("GET", QStringLiteral("/api/health"),
-               [config](const Request &request) { return health(request, config); });
+    router.add("POST", QStringLiteral("/api/connect"), connect, apiKeyGuard(config));
+    router.add("GET", QStringLiteral("/api/health"), health, bearerKeyGuard(config));
 }
 
 } // namespace devbackend
