@@ -3,9 +3,12 @@
 #include "engine/json_nesting.h"
 #include "engine/platform/regular_file.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 
 namespace host::platform {
 namespace {
@@ -34,16 +37,36 @@ void checkKeys(const Json &object, std::initializer_list<const char *> known, co
     }
 }
 
+// A whole number that fits T; a fraction, or anything out of T's range, is a mistake (and
+// converting it would be undefined).
+template<typename T>
+T integer(const Json &value, const std::string &what)
+{
+    if (!value.is_number_integer())
+        fail(what + " must be a whole number");
+    const bool fits = value.is_number_unsigned()
+        ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
+        : value.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+            value.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max());
+    if (!fits)
+        fail(what + " is out of range");
+    return value.get<T>();
+}
+
 template<typename T>
 T value(const Json &object, const char *key, T fallback)
 {
     const auto it = object.find(key);
     if (it == object.end())
         return fallback;
-    try {
-        return it->get<T>();
-    } catch (const Json::exception &) {
-        fail(std::string("wrong type for \"") + key + "\"");
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return integer<T>(*it, std::string("\"") + key + "\"");
+    } else {
+        try {
+            return it->get<T>();
+        } catch (const Json::exception &) {
+            fail(std::string("wrong type for \"") + key + "\"");
+        }
     }
 }
 
@@ -66,9 +89,7 @@ std::optional<SimVpnScenario::Millis> optionalMillis(const Json &object, const c
 
 VpnErrorCode errorCode(const Json &value, int lowest, int highest)
 {
-    if (!value.is_number_integer())
-        fail("an error code must be an integer");
-    const int code = value.get<int>();
+    const int code = integer<int>(value, "an error code");
     if (code < lowest || code > highest)
         fail("error code " + std::to_string(code) + " is out of range");
     return VpnErrorCode(code);
@@ -90,9 +111,10 @@ std::optional<SimVpnScenario::CallFailure> callFailure(const Json &object, const
     if (it->contains("code"))
         failure.code = errorCode(it->at("code"), kLowestPreferencesError, kHighestPreferencesError);
     for (const Json &call : it->value("calls", Json::array())) {
-        if (!call.is_number_integer() || call.get<int>() < 1)
+        const int number = integer<int>(call, std::string("a call number of ") + key);
+        if (number < 1)
             fail(std::string("\"calls\" of ") + key + " must hold positive call numbers");
-        failure.calls.insert(call.get<int>());
+        failure.calls.insert(number);
     }
     return failure;
 }
@@ -138,7 +160,7 @@ SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
     Json root;
     try {
         root = Json::parse(json.constData(), json.constData() + json.size());
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) { // a syntax error, or a number beyond any double
         fail(std::string("not valid JSON: ") + e.what());
     }
     checkKeys(root,

@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QSaveFile>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace host::platform {
 namespace {
@@ -25,6 +28,24 @@ std::string text(const QString &s)
 QString text(const Json &object, const char *key)
 {
     return QString::fromStdString(object.value(key, std::string()));
+}
+
+// A whole number between `lowest` and `highest`, or `fallback` when absent; anything else means
+// the file is damaged (converting a fraction or a huge value would be undefined).
+template<typename T>
+T integer(const Json &object, const char *key, T fallback, T lowest, T highest)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return fallback;
+    const bool fits = it->is_number_unsigned()
+        ? it->template get<std::uint64_t>() >= std::uint64_t(std::max<T>(lowest, 0)) &&
+            it->template get<std::uint64_t>() <= std::uint64_t(highest)
+        : it->is_number_integer() && it->template get<std::int64_t>() >= std::int64_t(lowest) &&
+            it->template get<std::int64_t>() <= std::int64_t(highest);
+    if (!fits)
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a valid number");
+    return it->template get<T>();
 }
 
 Json protocolToJson(const IKEv2Protocol &p)
@@ -47,8 +68,9 @@ IKEv2Protocol protocolFromJson(const Json &j)
     p.username = text(j, "username");
     p.passwordReference =
         QByteArray::fromBase64(QByteArray::fromStdString(j.value("passwordReference", "")));
-    p.authenticationMethod =
-        IKEv2Protocol::AuthenticationMethod(j.value("authenticationMethod", 0));
+    p.authenticationMethod = IKEv2Protocol::AuthenticationMethod(
+        integer(j, "authenticationMethod", 0, int(IKEv2Protocol::AuthenticationMethod::None),
+                int(IKEv2Protocol::AuthenticationMethod::SharedSecret)));
     p.useExtendedAuthentication = j.value("useExtendedAuthentication", false);
     p.disconnectOnSleep = j.value("disconnectOnSleep", false);
     return p;
@@ -73,7 +95,7 @@ Json stateToJson(const SimVpnState &s)
 SimVpnState stateFromJson(const Json &root)
 {
     SimVpnState s;
-    s.generation = root.value("generation", quint64(0));
+    s.generation = integer<quint64>(root, "generation", 0, 0, std::numeric_limits<quint64>::max());
     if (const auto it = root.find("profile"); it != root.end() && it->is_object()) {
         SimVpnProfile profile;
         profile.localizedDescription = text(*it, "localizedDescription");
@@ -121,7 +143,7 @@ SimVpnState SimVpnStore::parse(const QByteArray &bytes)
         const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         if (root.is_object())
             return stateFromJson(root);
-    } catch (const Json::exception &) {
+    } catch (const std::exception &) {
         // A damaged file reads as no configuration, as the system would treat it.
     }
     return {};

@@ -66,6 +66,12 @@ private Q_SLOTS:
         QTest::newRow("load error code out of range")
             << QByteArray(R"({"loadError": {"code": 9}})");
         QTest::newRow("bad call number") << QByteArray(R"({"loadError": {"calls": [0]}})");
+        // Numbers no integer can hold are refused, not converted (that would be undefined).
+        QTest::newRow("huge time") << QByteArray(R"({"timings": {"connectMs": 1e300}})");
+        QTest::newRow("fractional time") << QByteArray(R"({"dropAfterMs": 2.5})");
+        QTest::newRow("huge call number") << QByteArray(R"({"loadError": {"calls": [1e10]}})");
+        QTest::newRow("huge error code") << QByteArray(R"({"startError": 4294967298})");
+        QTest::newRow("number beyond a double") << QByteArray(R"({"dropAfterMs": 1e700})");
     }
 
     void rejectsMistakes()
@@ -115,6 +121,23 @@ private Q_SLOTS:
         } else {
             QVERIFY(!SimVpnStore(dir.path()).read().tunnelUp);
         }
+    }
+
+    void storedStateWithImpossibleNumbersReadsAsAbsent_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("negative generation")
+            << QByteArray(R"({"generation": -1.5e300, "tunnel": {"up": true}})");
+        QTest::newRow("unknown method") << QByteArray(
+            R"({"profile": {"protocol": {"authenticationMethod": 7}}, "tunnel": {"up": true}})");
+    }
+
+    void storedStateWithImpossibleNumbersReadsAsAbsent()
+    {
+        QFETCH(QByteArray, json);
+        const SimVpnState state = SimVpnStore::parse(json);
+        QVERIFY(!state.tunnelUp);
+        QVERIFY(!state.profile);
     }
 
     void environmentNamesTheFile()
