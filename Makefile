@@ -2,8 +2,9 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 CTEST_ARGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run screenshots bench asan format clean
+.PHONY: all deps configure build test run screenshots bench asan fuzz format clean
 
 all: build
 
@@ -30,6 +31,12 @@ bench: build
 
 asan:
 	$(MAKE) test PRESET=asan
+
+# Every fuzz target for FUZZ_SECONDS each (two at a time), from its seeds in fuzz/corpus/.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
