@@ -4,7 +4,7 @@ BUILD_DIR := build/$(PRESET)
 CTEST_ARGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run screenshots bench asan fuzz format clean
+.PHONY: all deps configure build test run run-tunnel screenshots bench asan fuzz format clean
 
 all: build
 
@@ -22,6 +22,10 @@ test: build
 
 run: build
 	scripts/run-dev $(BUILD_DIR)
+
+# A real IPsec tunnel between two network namespaces (needs root).
+run-tunnel: build
+	scripts/tunnel-lab run $(BUILD_DIR)
 
 screenshots: build
 	KELVANE_SCREENSHOTS=1 scripts/run-dev $(BUILD_DIR)

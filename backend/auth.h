@@ -5,10 +5,14 @@
 
 namespace devbackend {
 
-// The key the app must present; kept only in memory and never logged.
+class GatewayProvisioner;
+
+// The key the app must present; kept only in memory and never logged. With a gateway, tunnel
+// credentials are real ones loaded into it (not owned here).
 struct BackendConfig
 {
     QByteArray apiKey;
+    GatewayProvisioner *gateway = nullptr;
 };
 
 // Header X-API-Key equals the key.

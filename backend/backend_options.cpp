@@ -42,7 +42,28 @@ ParsedOptions parseOptions(const QStringList &arguments, const QByteArray &envir
     const QCommandLineOption tlsKeyOption(QStringLiteral("tls-key"),
                                           QStringLiteral("PEM private key of the certificate."),
                                           QStringLiteral("file"));
-    parser.addOptions({listenOption, portOption, keyOption, certOption, tlsKeyOption});
+    const QCommandLineOption gatewayViciOption(
+        QStringLiteral("gateway-vici"),
+        QStringLiteral("Act as a real operator: load each issued tunnel credential into the "
+                       "strongSwan gateway whose VICI socket is <socket>."),
+        QStringLiteral("socket"));
+    const QCommandLineOption gatewayAddressOption(
+        QStringLiteral("gateway-address"),
+        QStringLiteral("The gateway's address and identity handed to the app (with "
+                       "--gateway-vici)."),
+        QStringLiteral("address"));
+    const QCommandLineOption lifetimeOption(
+        QStringLiteral("credential-lifetime"),
+        QStringLiteral("Seconds until an issued credential is unloaded from the gateway "
+                       "(default 3600)."),
+        QStringLiteral("seconds"), QStringLiteral("3600"));
+    const QCommandLineOption wrongPasswordsOption(
+        QStringLiteral("issue-wrong-passwords"),
+        QStringLiteral("Load a different password into the gateway than the one handed out, "
+                       "to try the app's authentication failure."));
+    parser.addOptions({listenOption, portOption, keyOption, certOption, tlsKeyOption,
+                       gatewayViciOption, gatewayAddressOption, lifetimeOption,
+                       wrongPasswordsOption});
 
     if (!parser.parse(arguments))
         return failure(parser.errorText());
@@ -80,6 +101,17 @@ ParsedOptions parseOptions(const QStringList &arguments, const QByteArray &envir
     options.tlsKey = parser.value(tlsKeyOption);
     if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty())
         return failure(QStringLiteral("--tls-cert and --tls-key must be given together"));
+
+    options.gatewayVici = parser.value(gatewayViciOption);
+    options.gatewayAddress = parser.value(gatewayAddressOption);
+    if (options.gatewayVici.isEmpty() != options.gatewayAddress.isEmpty())
+        return failure(
+            QStringLiteral("--gateway-vici and --gateway-address must be given together"));
+    bool lifetimeOk = false;
+    options.credentialLifetimeSeconds = parser.value(lifetimeOption).toInt(&lifetimeOk);
+    if (!lifetimeOk || options.credentialLifetimeSeconds <= 0)
+        return failure(QStringLiteral("--credential-lifetime: not a positive number of seconds"));
+    options.wrongPasswords = parser.isSet(wrongPasswordsOption);
 
     ParsedOptions result;
     result.options = options;

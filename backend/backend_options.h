@@ -19,6 +19,11 @@ struct BackendOptions
     bool apiKeyGenerated = false; // the operator must be told the key once
     QString tlsCertificate;
     QString tlsKey;
+    // A real gateway to provision (--gateway-vici); empty for canned credentials.
+    QString gatewayVici;
+    QString gatewayAddress;
+    int credentialLifetimeSeconds = 3600;
+    bool wrongPasswords = false;
 };
 
 struct ParsedOptions

@@ -1,9 +1,11 @@
 // kelvane-devbackend: runs the development backend until it is stopped.
 #include "backend/backend_options.h"
 #include "backend/dev_backend_server.h"
+#include "backend/gateway_provisioner.h"
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 constexpr int UsageError = 2;
@@ -33,7 +35,16 @@ int main(int argc, char *argv[])
     }
     const devbackend::BackendOptions &options = *parsed.options;
 
-    devbackend::DevBackendServer server(devbackend::BackendConfig {options.apiKey});
+    std::unique_ptr<devbackend::GatewayProvisioner> gateway;
+    if (!options.gatewayVici.isEmpty()) {
+        devbackend::GatewayOptions gatewayOptions;
+        gatewayOptions.viciSocket = options.gatewayVici.toStdString();
+        gatewayOptions.address = options.gatewayAddress;
+        gatewayOptions.credentialLifetime = std::chrono::seconds(options.credentialLifetimeSeconds);
+        gatewayOptions.wrongPasswords = options.wrongPasswords;
+        gateway = std::make_unique<devbackend::GatewayProvisioner>(gatewayOptions);
+    }
+    devbackend::DevBackendServer server(devbackend::BackendConfig {options.apiKey, gateway.get()});
     if (!options.tlsCertificate.isEmpty()) {
         const QString error = server.useTls(options.tlsCertificate, options.tlsKey);
         if (!error.isEmpty()) {

@@ -4,11 +4,16 @@
 
 namespace host {
 
+void AppDelegate::describe()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("kelvane"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
+}
+
 void AppDelegate::install(QApplication &app)
 {
-    QApplication::setApplicationName(QStringLiteral("kelvane"));
+    describe();
     QApplication::setApplicationDisplayName(QStringLiteral("Kelvane VPN"));
-    QApplication::setApplicationVersion(QStringLiteral(KELVANE_VERSION));
     app.setQuitOnLastWindowClosed(applicationShouldTerminateAfterLastWindowClosed());
 }
 

@@ -1,8 +1,12 @@
 #include "host/command_line.h"
 
+#include "host/app_delegate.h"
+#include "host/platform/facility_settings.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 
 namespace host {
 namespace {
@@ -12,13 +16,37 @@ const char *const kQuitAfterVariable = "KELVANE_QUIT_AFTER_MS";
 
 void configureCommandLine(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral("Kelvane VPN"));
+    parser.setApplicationDescription(QStringLiteral("Kelvane VPN\n\n") +
+                                     platform::FacilitySettings::helpText());
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(
         {kInspectorOption,
          QStringLiteral("Serve the end-to-end test inspector on the Unix socket <path>."),
          QStringLiteral("path")});
+}
+
+void answerInformationalOptions(int &argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser probe;
+    configureCommandLine(probe);
+    probe.parse(arguments); // errors wait for the full parse
+    static const QStringList kInformational {QStringLiteral("h"),    QStringLiteral("?"),
+                                             QStringLiteral("help"), QStringLiteral("help-all"),
+                                             QStringLiteral("v"),    QStringLiteral("version")};
+    const QStringList found = probe.optionNames();
+    if (std::none_of(found.begin(), found.end(),
+                     [](const QString &name) { return kInformational.contains(name); }))
+        return;
+    // A plain application object: enough for the answer, and needs no display.
+    QCoreApplication app(argc, argv);
+    AppDelegate::describe();
+    QCommandLineParser parser;
+    configureCommandLine(parser);
+    parser.process(app); // prints the answer and exits
 }
 
 CommandLineOptions commandLineOptions(const QCommandLineParser &parser)

@@ -118,7 +118,7 @@ void MacVpnService::handleMethodCall(const engine::MethodCall &call,
         return result.success(vpnStateCode(_manager.connection().status()));
     if (method == QLatin1String("disconnect")) {
         // The status changes that follow arrive as notifications.
-        _manager.connection().stopVPNTunnel();
+        disconnectTunnel();
         return result.success();
     }
     if (method == QLatin1String("connect")) {
@@ -135,6 +135,27 @@ void MacVpnService::handleMethodCall(const engine::MethodCall &call,
         return;
     }
     result.notImplemented();
+}
+
+void MacVpnService::disconnectTunnel()
+{
+    // The system ignores a stop on preferences this process never loaded, which is the case
+    // for a tunnel left running by an earlier run of the app: load them first.
+    if (_manager.connection().status() != platform::VpnStatus::Invalid) {
+        _manager.connection().stopVPNTunnel();
+        return;
+    }
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    _manager.loadFromPreferences([weak](std::optional<VpnError> error) {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        if (error) {
+            logVpn(QStringLiteral("loadFromPreferences error: ") + error->localizedDescription());
+            return;
+        }
+        self->_manager.connection().stopVPNTunnel();
+    });
 }
 
 void MacVpnService::connectIkev2(const QString &server, const QString &username,

@@ -57,6 +57,7 @@ private:
     MacVpnService(platform::VpnManager &manager, platform::Keychain &keychain);
 
     void handleMethodCall(const engine::MethodCall &call, const engine::MethodResult &result);
+    void disconnectTunnel();
     void connectIkev2(const QString &server, const QString &username, const QString &password,
                       const QString &description, const engine::MethodResult &result);
     void onFirstLoad(const QString &server, const QString &username, const QString &password);

@@ -10,12 +10,13 @@
 
 int main(int argc, char **argv)
 {
+    host::answerInformationalOptions(argc, argv);
     QApplication app(argc, argv);
     host::AppDelegate::install(app);
 
     QCommandLineParser parser;
     host::configureCommandLine(parser);
-    parser.process(app); // --help and --version answer and exit here
+    parser.process(app); // reports mistakes on the command line and exits
     const host::CommandLineOptions options = host::commandLineOptions(parser);
 
     host::MainWindow window;

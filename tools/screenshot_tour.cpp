@@ -1,6 +1,6 @@
 // Walks a running app through its inspector and writes a screenshot of each tab, of the globe
-// page and of the home page while connected. Used by `make screenshots` and `make run` on a
-// machine without a display.
+// page, of the home page while connected, of the Shield page, of the eSIM store's purchase and of
+// the Private AI chat. Used by `make screenshots` and `make run` on a machine without a display.
 //
 //   kelvane-screenshot-tour --socket PATH --out DIR
 
@@ -23,6 +23,7 @@ constexpr int kConnectAttemptsMs = 30000;
 constexpr int kSettleMs = 600; // lets fades and first paints finish before a picture
 constexpr int kGlobeSettleMs = 2000; // the world map loads in the background
 constexpr int kTunnelMs = 60000;
+constexpr int kAnswerMs = 40000; // a chat answer, at worst after the chat's own time-out
 
 struct TabShot
 {
@@ -64,25 +65,73 @@ public:
         return true;
     }
 
-    bool waitFor(const QString &text, int ms)
+    bool waitFor(const QString &text, int ms, bool prefix = false)
     {
-        return check(_client.waitForText(text, ms), QStringLiteral("waiting for \"%1\"").arg(text));
+        return check(_client.waitForText(text, ms, prefix),
+                     QStringLiteral("waiting for \"%1\"").arg(text));
     }
 
+    bool typeInto(const char *name, const QString &text)
+    {
+        json request;
+        request["cmd"] = "type";
+        request["name"] = name;
+        request["text"] = text.toStdString();
+        return check(_client.command(request), QStringLiteral("type into %1").arg(name));
+    }
+
+    bool submit(const char *name)
+    {
+        json request;
+        request["cmd"] = "submit";
+        request["name"] = name;
+        return check(_client.command(request), QStringLiteral("submit %1").arg(name));
+    }
+
+    // The simulated system keeps a tunnel an earlier run left up, and the app shows it as
+    // connected once it has looked; the tour starts from a disconnected app.
+    bool startDisconnected()
+    {
+        if (!waitFor(QStringLiteral("Kelvane"), kConnectAttemptsMs))
+            return false;
+        pause(kSettleMs);
+        const QStringList texts = _client.texts().value_or(QStringList());
+        if (!texts.contains(QStringLiteral("Protected")))
+            return waitFor(QStringLiteral("Connect"), kConnectAttemptsMs);
+        return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs) &&
+            waitFor(QStringLiteral("Connect"), kTunnelMs);
+    }
+
+    // Each stop of the tour leaves the app on the home tab, disconnected, for the next one.
     bool run()
     {
-        if (!waitFor(QStringLiteral("Connect"), kConnectAttemptsMs))
+        if (!startDisconnected())
             return false;
+        return tabs() && globe() && shield() && esim() && privateAiChat() && homeConnected();
+    }
+
+private:
+    bool tabs()
+    {
         for (const TabShot &tab : kTabs) {
             if (!clickName(tab.button) || !shoot(QString::fromLatin1(tab.file)))
                 return false;
         }
+        return clickName("tabHome");
+    }
+
+    bool globe()
+    {
         if (!clickName("tabServers") || !clickName("viewGlobeButton") ||
             !waitFor(QStringLiteral("VPN Locations"), kSettleMs * 10))
             return false;
         pause(kGlobeSettleMs);
-        if (!shoot(QStringLiteral("6-globe.png")) || !clickName("backButton"))
-            return false;
+        return shoot(QStringLiteral("6-globe.png")) && clickName("backButton") &&
+            clickName("tabHome");
+    }
+
+    bool homeConnected()
+    {
         if (!clickName("tabHome") || !clickName("connectButton") ||
             !waitFor(QStringLiteral("Protected"), kTunnelMs) ||
             !shoot(QStringLiteral("7-home-connected.png")))
@@ -90,7 +139,67 @@ public:
         return clickName("connectButton") && waitFor(QStringLiteral("Not Protected"), kTunnelMs);
     }
 
-private:
+    // The Shield page after its diagnostic, its lower part, and the add-Wi-Fi dialog. Taken
+    // before the connected home page, whose snack bars would still float over it.
+    bool shield()
+    {
+        if (!clickName("tabHome") || !clickName("shieldEntryCard") ||
+            !waitFor(QStringLiteral("Executar Diagnóstico Completo"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("8-shield.png")))
+            return false;
+        // A tap on the last section scrolls the page down to it, acting on nothing.
+        if (!clickName("shortcutsSection") || !shoot(QStringLiteral("8-shield-lower.png")))
+            return false;
+        if (!clickName("addWifiButton") ||
+            !waitFor(QStringLiteral("Adicionar Wi-Fi Confiável"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("8-shield-add-wifi.png")) || !clickName("cancelWifiButton"))
+            return false;
+        pause(kSettleMs); // the dialog fades out before the page can be left
+        // Through another tab, so the home page starts again at its top for the next stop.
+        return clickName("backButton") && clickName("tabServers") && clickName("tabHome");
+    }
+
+    // The store filtered to one region, the purchase sheet, and the issued profile.
+    bool esim()
+    {
+        if (!clickName("tabEsim") || !waitFor(QStringLiteral("Ativar eSIM"), kSettleMs * 10) ||
+            !clickName("regionChip_Europa") || !shoot(QStringLiteral("9-esim-europa.png")))
+            return false;
+        if (!clickName("activateEsimButton_esim_eu_5gb_30d") ||
+            !waitFor(QStringLiteral("Comprar e Emitir eSIM Agora"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-esim-purchase-sheet.png")))
+            return false;
+        if (!clickName("purchaseButton") ||
+            !waitFor(QStringLiteral("eSIM 5G Emitido!"), kSettleMs * 20))
+            return false;
+        pause(kSettleMs); // the dialog slides in before its buttons can be reached
+        if (!clickName("laterButton") || !waitFor(QStringLiteral("ATIVO 5G"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("9-esim-my-esims.png")))
+            return false;
+        return clickName("tabHome");
+    }
+
+    // A question the app's own engine answers (the development backend leaves the house model's
+    // prompts to it), then the model selector over the chat.
+    bool privateAiChat()
+    {
+        if (!clickName("tabPrivateAi") ||
+            !typeInto("chatInputField", QStringLiteral("Meu celular está com vírus?")) ||
+            !submit("chatInputField") ||
+            !waitFor(QStringLiteral("🛡️ **Diagnóstico de Segurança"), kAnswerMs, true) ||
+            !shoot(QStringLiteral("10-private-ai-chat.png")))
+            return false;
+        if (!clickName("modelChip") ||
+            !waitFor(QStringLiteral("Escolha o Modelo de IA"), kSettleMs * 10) ||
+            !shoot(QStringLiteral("10-private-ai-models.png")))
+            return false;
+        // Picking the model already chosen closes the sheet and changes nothing.
+        if (!clickName("modelRow_free"))
+            return false;
+        pause(kSettleMs); // the sheet slides away
+        return clickName("tabHome");
+    }
+
     static bool check(bool ok, const QString &what)
     {
         if (!ok)

@@ -63,11 +63,18 @@ Reply chat(const Request &request)
         historyLength = history.size();
     }
 
+    // The house model has no hosted counterpart here: an answer without text lets the app's own
+    // engine answer, as it does whenever the backend has nothing to say. The hosted models
+    // restate the prompt, so the round trip can be seen.
+    const nlohmann::ordered_json answer = model->id == QLatin1String(DefaultModelId)
+        ? nlohmann::ordered_json(nullptr)
+        : nlohmann::ordered_json(
+              developmentAnswer(prompt->trimmed(), *model, historyLength).toStdString());
     const QByteArray privacyMode = request.header("X-Privacy-Mode");
     return jsonReply(
         200,
         nlohmann::ordered_json {
-            {"response", developmentAnswer(prompt->trimmed(), *model, historyLength).toStdString()},
+            {"response", answer},
             {"modelName", model->name.toStdString()},
             {"model", model->id.toStdString()},
             {"privacyMode",

@@ -1,4 +1,5 @@
 #include "backend/data/server_gateways.h"
+#include "backend/gateway_provisioner.h"
 #include "backend/json_body.h"
 #include "backend/random_tokens.h"
 #include "backend/routes/routes.h"
@@ -29,7 +30,29 @@ std::string utcStamp(const QDateTime &time)
     return time.toUTC().toString(Qt::ISODate).toStdString();
 }
 
-Reply connect(const Request &request)
+// Every location is served by the one real gateway: the credential is loaded into it first.
+Reply connectThroughGateway(GatewayProvisioner &gateway, const QString &serverId)
+{
+    QString error;
+    const auto credential = gateway.issue(&error);
+    if (!credential)
+        return errorReply(503, QStringLiteral("Gateway unavailable"));
+    const std::string address = gateway.options().address.toStdString();
+    return jsonReply(200,
+                     nlohmann::ordered_json {
+                         {"ikev2_username", credential->username.toStdString()},
+                         {"ikev2_password", credential->password.toStdString()},
+                         {"server_endpoint", address + ':' + std::to_string(IkePort)},
+                         {"client_ip", credential->clientIp.toStdString()},
+                         {"server_id", serverId.toStdString()},
+                         {"protocol", Protocol},
+                         {"remote_id", address},
+                         {"dns_servers", nlohmann::ordered_json::array({TunnelDns})},
+                         {"expires_at", credential->expiresAt.toStdString()},
+                     });
+}
+
+Reply connect(const Request &request, const BackendConfig &config)
 {
     const auto body = parseObject(request.body);
     if (!body)
@@ -42,6 +65,8 @@ Reply connect(const Request &request)
     const auto host = gatewayHost(*serverId);
     if (!host)
         return errorReply(404, QStringLiteral("Unknown server"));
+    if (config.gateway)
+        return connectThroughGateway(*config.gateway, *serverId);
 
     // Short-lived credentials, new on every call.
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -72,7 +97,9 @@ Reply health(const Request &)
 
 void addVpnRoutes(Router &router, const BackendConfig &config)
 {
-    router.add("POST", QStringLiteral("/api/connect"), connect, apiKeyGuard(config));
+    router.add(
+        "POST", QStringLiteral("/api/connect"),
+        [config](const Request &request) { return connect(request, config); }, apiKeyGuard(config));
     router.add("GET", QStringLiteral("/api/health"), health, bearerKeyGuard(config));
 }
 

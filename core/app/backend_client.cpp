@@ -56,7 +56,8 @@ engine::SocketException socketError(QNetworkReply *reply, const QUrl &url)
 
 const EndpointInfo &endpointInfo(Endpoint endpoint)
 {
-    static const EndpointInfo connect {"POST", QStringLiteral("/api/connect"), std::nullopt};
+    // A connect request that never ends would leave the app connecting for ever.
+    static const EndpointInfo connect {"POST", QStringLiteral("/api/connect"), Millis(30000)};
     static const EndpointInfo health {"GET", QStringLiteral("/api/health"), Millis(5000)};
     static const EndpointInfo link {"POST", QStringLiteral("/api/link-whatsapp"), std::nullopt};
     static const EndpointInfo breach {"POST", QStringLiteral("/api/security/breach-check"),

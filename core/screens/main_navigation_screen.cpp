@@ -1,9 +1,11 @@
 #include "core/screens/main_navigation_screen.h"
 
+#include "core/screens/esim/esim_store_screen.h"
 #include "core/screens/home/home_screen.h"
 #include "core/screens/kill_switch_overlay.h"
 #include "core/screens/navigation_bar.h"
 #include "core/screens/pending_tab_page.h"
+#include "core/screens/private_ai/private_ai_screen.h"
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/vpn/connection_controller.h"
 #include "core/vpn/kelvane_vpn_service.h"
@@ -76,6 +78,13 @@ QString MainNavigationScreen::esimUserId()
     return cached.isEmpty() ? kLocalUserId : cached;
 }
 
+void MainNavigationScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Snack bars of any page float above the bar; by now the shell is in its window.
+    engine::ui::SnackBarQueue::of(this)->setBottomAnchor(_bar);
+}
+
 void MainNavigationScreen::rebuild()
 {
     const int index = _controller->selectedIndex();
@@ -102,11 +111,11 @@ QWidget *MainNavigationScreen::createPage(int index)
     case ServersTab:
         return new ServerSelectionScreen(
             c->selectedServer(), [c](const VpnServer &server) { c->_onServerSelected(server); });
-    case EsimTab: {
-        auto *page = new PendingTabPage(tabs()[EsimTab].label);
-        page->setProperty("userId", esimUserId());
-        return page;
-    }
+    case EsimTab:
+        return new EsimStoreScreen(
+            esimUserId(), [c](const QString &serverId) { c->connectRecommendedServer(serverId); });
+    case PrivateAiTab:
+        return new PrivateAIScreen;
     default:
         return new PendingTabPage(tabs()[index].label);
     }
@@ -118,8 +127,8 @@ void MainNavigationScreen::refreshPage()
         home->setInputs(homeInputs(*_controller));
     else if (auto *servers = qobject_cast<ServerSelectionScreen *>(_page.data()))
         servers->setSelectedServer(_controller->selectedServer());
-    else if (_pageIndex == EsimTab)
-        _page->setProperty("userId", esimUserId());
+    else if (auto *esim = qobject_cast<EsimStoreScreen *>(_page.data()))
+        esim->setUserId(esimUserId());
 }
 
 void MainNavigationScreen::refreshOverlay()

@@ -36,6 +36,9 @@ public:
     // What the eSIM tab is given: the cached user id, or "usr_local" until it is known.
     static QString esimUserId();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void rebuild();
     QWidget *createPage(int index);

@@ -2,6 +2,7 @@
 
 #include "core/servers/globe_backdrop.h"
 #include "core/servers/globe_sphere.h"
+#include "core/servers/triangle_rasterizer.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -33,8 +34,10 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
 
     painter.save();
     backdrop->drawHalo(painter);
-    // The sphere, then shade, highlight and rim over it, all within the disc.
-    if (!_texture || _texture->isNull()) {
+    // The sphere, then shade, highlight and rim over it, all within the disc. A map the
+    // rasteriser cannot take leaves the plain ocean, as no map does.
+    if (!_texture || _texture->isNull() ||
+        !TriangleRasterizer::acceptsTextureSize(_texture->size())) {
         backdrop->drawOcean(painter);
     } else {
         _lastFrame.textured = true;

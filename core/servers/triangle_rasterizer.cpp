@@ -27,7 +27,6 @@ constexpr int64_t kEdgeOne = int64_t(1) << kEdgeFractionBits;
 // (or with non-finite coordinates) are skipped.
 constexpr double kMaxPosition = 1 << 20;
 constexpr double kMaxTexCoord = 1 << 14;
-constexpr int kMaxTextureSide = 1 << 14;
 
 // Rounds half away from zero, for values well inside the int64 range, without a libm call.
 inline int64_t roundToInt(double x)
@@ -342,8 +341,8 @@ void TriangleRasterizer::draw(QImage &target, const RasterTexture &texture,
                               const TriangleBatch &batch)
 {
     Q_ASSERT(target.format() == QImage::Format_ARGB32_Premultiplied);
-    if (texture.isNull() || target.isNull() || texture.width() > kMaxTextureSide ||
-        texture.height() > kMaxTextureSide)
+    if (texture.isNull() || target.isNull() ||
+        !acceptsTextureSize(QSize(texture.width(), texture.height())))
         return;
 
     const Sampler sampler {reinterpret_cast<const uint32_t *>(texture._framed.constBits()),

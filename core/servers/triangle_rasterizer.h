@@ -47,6 +47,13 @@ class TriangleRasterizer
 public:
     TriangleRasterizer() = delete;
 
+    // The largest texture side the fixed-point sampler can address.
+    static constexpr int kMaxTextureSide = 1 << 14;
+    static bool acceptsTextureSize(QSize size)
+    {
+        return size.width() <= kMaxTextureSide && size.height() <= kMaxTextureSide;
+    }
+
     static void draw(QImage &target, const RasterTexture &texture, const TriangleBatch &batch);
 };
 

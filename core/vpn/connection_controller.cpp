@@ -209,7 +209,8 @@ QCoro::Task<void> ConnectionController::_startConnection()
     QPointer<ConnectionController> self(this);
     _isConnecting = true;
     notify();
-    const VpnServer server = _selectedServer;
+    // The selected server is read where it is used, not copied here: a server picked while
+    // this attempt runs is the one the tunnel is made for, saved and announced.
     try {
         const bool healthy = co_await KelvaneVpnService::checkServerHealth();
         if (!self)
@@ -217,7 +218,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
         if (!healthy) {
             _showSnackBar(kServerUnavailable);
         } else {
-            co_await KelvaneVpnService::connect(server.id());
+            co_await KelvaneVpnService::connect(_selectedServer.id());
             if (!self)
                 co_return;
 
@@ -266,7 +267,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                     _showSnackBar(kTimedOut);
             } else if (outcome == VpnStage::connected) {
                 const std::optional<QString> address = KelvaneVpnService::currentClientIp();
-                co_await KelvaneVpnService::saveActiveSessionState(server.id(), address);
+                co_await KelvaneVpnService::saveActiveSessionState(_selectedServer.id(), address);
                 if (!self)
                     co_return;
                 _isConnected = true;
@@ -274,7 +275,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                 _clientIp = address;
                 if (!statsTimerRunning())
                     _startStatsTimer();
-                _showSnackBar(kConnectedTo + server.country());
+                _showSnackBar(kConnectedTo + _selectedServer.country());
             } else {
                 _isConnected = false;
                 _showSnackBar(kConnectionFailed);
@@ -360,8 +361,15 @@ QCoro::Task<void> ConnectionController::_attemptKillSwitchReconnect()
             co_return;
         _killSwitchReconnecting = false;
         if (started) {
+            // connect() fetched a new configuration and dropped the old session: record the
+            // new tunnel, so the address shown and a restart of the app describe what runs.
+            const std::optional<QString> address = KelvaneVpnService::currentClientIp();
+            co_await KelvaneVpnService::saveActiveSessionState(_selectedServer.id(), address);
+            if (!self)
+                co_return;
             _isConnected = true;
             _killSwitchTriggered = false;
+            _clientIp = address;
             _startStatsTimer();
         }
         notify();

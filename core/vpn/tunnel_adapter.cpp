@@ -2,6 +2,7 @@
 
 #include "engine/channels/vpn_channels.h"
 #include "engine/debug_log.h"
+#include "engine/errors.h"
 #include "engine/platform/network_interfaces.h"
 #include "engine/time.h"
 
@@ -57,11 +58,19 @@ TunnelAdapter::TunnelAdapter()
         return;
     }
     // Listening makes the host send the present state at once. Later errors on the stream
-    // (an undecodable code) are not ours to handle and do not end the subscription.
+    // (an undecodable code) are not ours to handle and do not end the subscription; a refused
+    // subscription is worth a notice, since the app then learns of drops only by asking.
+    const auto refused = [](const std::exception &e) {
+        engine::log::print(QStringLiteral("TunnelAdapter: subscribing to the host's state events "
+                                          "failed (%1); stages come only from start, stop and "
+                                          "stage queries")
+                               .arg(engine::describeError(e)));
+    };
     _stateSubscription = engine::EventChannel(messenger, engine::vpn_channels::kStateChannel)
                              .listen({[this](const EncodableValue &code) { applyCode(code); },
                                       [](const std::exception &) {},
-                                      {}});
+                                      {}},
+                                     {}, refused);
 }
 
 void TunnelAdapter::applyCode(const EncodableValue &code)

@@ -53,8 +53,9 @@ EventChannel::EventChannel(BinaryMessenger *messenger, QString name)
 {
 }
 
-std::unique_ptr<EventSubscription> EventChannel::listen(EventSubscription::Callbacks callbacks,
-                                                        const EncodableValue &arguments) const
+std::unique_ptr<EventSubscription>
+EventChannel::listen(EventSubscription::Callbacks callbacks, const EncodableValue &arguments,
+                     std::function<void(const std::exception &)> onListenError) const
 {
     std::unique_ptr<EventSubscription> subscription(new EventSubscription(_messenger, _name));
     auto shared = std::make_shared<EventSubscription::Callbacks>(std::move(callbacks));
@@ -89,8 +90,15 @@ std::unique_ptr<EventSubscription> EventChannel::listen(EventSubscription::Callb
             }
         });
     const QString name = _name;
+    auto reportListenError = [onListenError = std::move(onListenError),
+                              reportError](const std::exception &e) {
+        if (onListenError)
+            onListenError(e);
+        else
+            reportError(e);
+    };
     _messenger->send(_name, codec::encodeMethodCall({QStringLiteral("listen"), arguments}),
-                     [reportError, name](const QByteArray &reply) {
+                     [reportError = reportListenError, name](const QByteArray &reply) {
                          try {
                              const Envelope envelope =
                                  codec::guarded([&reply] { return codec::decodeEnvelope(reply); });

@@ -78,9 +78,11 @@ public:
 
     const QString &name() const { return _name; }
 
-    // Listening side: sends "listen" with `arguments`. A failed listen call reaches onError.
-    std::unique_ptr<EventSubscription> listen(EventSubscription::Callbacks callbacks,
-                                              const EncodableValue &arguments = {}) const;
+    // Listening side: sends "listen" with `arguments`. A failed listen call (refused, or
+    // nobody serves the channel) reaches `onListenError`, or onError when that is not given.
+    std::unique_ptr<EventSubscription>
+    listen(EventSubscription::Callbacks callbacks, const EncodableValue &arguments = {},
+           std::function<void(const std::exception &)> onListenError = {}) const;
 
     // Serving side. The handler must outlive the channel's registration.
     void setStreamHandler(StreamHandler *handler) const;

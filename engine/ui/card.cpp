@@ -16,7 +16,11 @@ constexpr qreal kPressedInk = 0.10;
 } // namespace
 
 Card::Card(QWidget *parent)
-    : QFrame(parent), _background(palette::kCard), _border(palette::kBorder), _radius(kCardRadius)
+    : QFrame(parent),
+      _background(palette::kCard),
+      _border(palette::kBorder),
+      _radius(kCardRadius),
+      _borderWidth(kBorderWidth)
 {
     setFrameShape(QFrame::NoFrame);
     setContentsMargins(0, 0, 0, 0);
@@ -31,6 +35,12 @@ void Card::setBackground(const QBrush &brush)
 void Card::setBorderColor(const QColor &colour)
 {
     _border = colour;
+    update();
+}
+
+void Card::setBorderWidth(qreal width)
+{
+    _borderWidth = width;
     update();
 }
 
@@ -52,14 +62,14 @@ void Card::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal half = kBorderWidth / 2.0;
+    const qreal half = _borderWidth / 2.0;
     const QRectF r = QRectF(rect()).adjusted(half, half, -half, -half);
     QPainterPath path;
     path.addRoundedRect(r, _radius, _radius);
     p.fillPath(path, _background);
     if (_clickable && (_pressed || _hovered))
         p.fillPath(path, palette::withOpacity(palette::kWhite, _pressed ? kPressedInk : kHoverInk));
-    p.setPen(QPen(hasFocus() && _clickable ? palette::kAccent : _border, kBorderWidth));
+    p.setPen(QPen(hasFocus() && _clickable ? palette::kAccent : _border, _borderWidth));
     p.drawPath(path);
 }
 

@@ -19,6 +19,10 @@ public:
     // A colour or a gradient (use QGradient::ObjectBoundingMode to stretch it over the card).
     void setBackground(const QBrush &brush);
     void setBorderColor(const QColor &colour);
+    // Thicker outlines mark a card out (a popular plan); 1 pixel unless set.
+    void setBorderWidth(qreal width);
+    qreal borderWidth() const { return _borderWidth; }
+    QColor borderColor() const { return _border; }
     void setRadius(int radius);
     int radius() const { return _radius; }
 
@@ -40,6 +44,7 @@ private:
     QBrush _background;
     QColor _border;
     int _radius;
+    qreal _borderWidth;
     bool _clickable = false;
     bool _pressed = false;
     bool _hovered = false;

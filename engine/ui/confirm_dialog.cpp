@@ -1,5 +1,6 @@
 #include "engine/ui/confirm_dialog.h"
 
+#include "engine/ui/icons.h"
 #include "engine/ui/modal.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/text.h"
@@ -13,6 +14,8 @@ namespace engine::ui {
 namespace {
 constexpr int kSpacing = 12;
 constexpr int kButtonsTop = 20;
+constexpr int kTitleIconSize = 24;
+constexpr int kTitleIconGap = 8;
 } // namespace
 
 Modal *showConfirmDialog(QWidget *anchor, const ConfirmOptions &options,
@@ -26,7 +29,19 @@ Modal *showConfirmDialog(QWidget *anchor, const ConfirmOptions &options,
         auto *title = makeLabel(options.title, text::kTitle, content);
         title->setObjectName(QStringLiteral("dialogTitle"));
         title->setWordWrap(true);
-        column->addWidget(title);
+        if (options.titleIcon.isEmpty()) {
+            column->addWidget(title);
+        } else {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(kTitleIconGap);
+            const QColor ink =
+                options.titleIconColor.isValid() ? options.titleIconColor : text::kTitle.colour;
+            auto *icon = new IconLabel(options.titleIcon, ink, kTitleIconSize, content);
+            icon->setObjectName(QStringLiteral("dialogTitleIcon"));
+            row->addWidget(icon);
+            row->addWidget(title, 1);
+            column->addLayout(row);
+        }
     }
     auto *message = makeLabel(options.message, text::kSecondary, content);
     message->setObjectName(QStringLiteral("dialogMessage"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <functional>
 
@@ -16,6 +17,8 @@ struct ConfirmOptions
     QString confirmText = QStringLiteral("OK");
     QString cancelText = QStringLiteral("Cancel");
     bool destructive = false; // the confirm button in red
+    QString titleIcon; // a Material icon before the title; none when empty
+    QColor titleIconColor; // the title's colour when invalid
 };
 
 // A dialog with a title, a message (plain text) and two buttons, "confirmButton" and

@@ -1,6 +1,8 @@
 #include "engine/ui/elided_label.h"
 
+#include <QFontMetricsF>
 #include <QResizeEvent>
+#include <QtMath>
 
 namespace engine::ui {
 
@@ -26,7 +28,11 @@ QSize ElidedLabel::minimumSizeHint() const
 
 QSize ElidedLabel::sizeHint() const
 {
-    return {fontMetrics().horizontalAdvance(_fullText), QLabel::sizeHint().height()};
+    // The exact width, rounded up: a whole-pixel width rounded down would cut the text at its
+    // own size hint.
+    const qreal textWidth = QFontMetricsF(font()).horizontalAdvance(_fullText);
+    const QMargins m = contentsMargins();
+    return {qCeil(textWidth) + m.left() + m.right(), QLabel::sizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QStackedLayout>
+#include <algorithm>
 
 namespace engine::ui {
 
@@ -89,6 +90,12 @@ void PageStack::popToRoot()
 QWidget *PageStack::currentPage() const
 {
     return _pages.isEmpty() ? _root : _pages.last();
+}
+
+bool PageStack::contains(const QWidget *page) const
+{
+    return std::any_of(_pages.cbegin(), _pages.cend(),
+                       [page](const QWidget *w) { return w == page; });
 }
 
 PageStack *PageStack::of(const QWidget *widget)

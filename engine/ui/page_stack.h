@@ -30,6 +30,9 @@ public:
 
     int depth() const { return int(_pages.size()); } // pushed pages, the root not counted
     QWidget *currentPage() const;
+    // Whether `page` is still one of the pushed pages (a popped page is not, even before it
+    // is deleted).
+    bool contains(const QWidget *page) const;
     // The back navigation (Alt+Left, the Back key); pops the top page.
     QAction *backAction() const { return _back; }
 

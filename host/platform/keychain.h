@@ -14,6 +14,9 @@ inline constexpr OSStatus errSecSuccess = 0;
 inline constexpr OSStatus errSecParam = -50;
 inline constexpr OSStatus errSecDuplicateItem = -25299;
 inline constexpr OSStatus errSecItemNotFound = -25300;
+inline constexpr OSStatus errSecNotAvailable = -25291; // no keychain service to talk to
+inline constexpr OSStatus errSecAuthFailed = -25293; // the keychain refused access
+inline constexpr OSStatus errSecIO = -36;
 
 // The two stores a query can address: the data-protection keychain and the older file-based one.
 enum class KeychainKind { DataProtection, FileBased };

@@ -3,6 +3,7 @@
 #include "engine/json_nesting.h"
 #include "engine/platform/regular_file.h"
 
+#include <QHostAddress>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -168,7 +169,7 @@ SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
                "startError", "addressResolutionFailure", "serverUnreachable", "authFailure",
                "validCredentials", "dropAfterMs", "reassertAfterMs", "reassertRecovers",
                "needsReloadAfterFirstSave", "spuriousDisconnectedAfterFirstSave",
-               "dropStartWhileDisconnecting", "lastDisconnectReason"},
+               "dropStartWhileDisconnecting", "lastDisconnectReason", "tunnelAddress"},
               "the scenario");
 
     SimVpnScenario s;
@@ -202,6 +203,13 @@ SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
         value<bool>(root, "dropStartWhileDisconnecting", s.dropStartWhileDisconnecting);
     s.lastDisconnectReason =
         QString::fromStdString(value<std::string>(root, "lastDisconnectReason", {}));
+    if (root.contains("tunnelAddress")) {
+        const QString address =
+            QString::fromStdString(value<std::string>(root, "tunnelAddress", {}));
+        if (QHostAddress(address).isNull())
+            fail("\"tunnelAddress\" must be an IP address");
+        s.tunnelAddress = QHostAddress(address).toString();
+    }
     return s;
 }
 

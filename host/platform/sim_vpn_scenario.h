@@ -67,6 +67,8 @@ struct SimVpnScenario
     bool spuriousDisconnectedAfterFirstSave = false;
     bool dropStartWhileDisconnecting = true;
     QString lastDisconnectReason; // the sticky reason the system starts with
+    // The address the gateway assigns; the tunnel interface carries it while the tunnel is up.
+    QString tunnelAddress = QStringLiteral("10.10.0.2");
 
     // Reads the JSON scenario; a missing key keeps its default. Throws std::runtime_error with a
     // readable message on malformed input.

@@ -88,6 +88,8 @@ Json stateToJson(const SimVpnState &s)
         root["profile"] = profile;
     }
     root["tunnel"] = Json {{"up", s.tunnelUp}};
+    if (s.tunnelUp && !s.tunnelAddress.isEmpty())
+        root["tunnel"]["address"] = text(s.tunnelAddress);
     root["lastDisconnectReason"] = text(s.lastDisconnectReason);
     return root;
 }
@@ -105,8 +107,11 @@ SimVpnState stateFromJson(const Json &root)
             profile.protocol = protocolFromJson(*p);
         s.profile = profile;
     }
-    if (const auto it = root.find("tunnel"); it != root.end() && it->is_object())
+    if (const auto it = root.find("tunnel"); it != root.end() && it->is_object()) {
         s.tunnelUp = it->value("up", false);
+        if (s.tunnelUp)
+            s.tunnelAddress = text(*it, "address");
+    }
     s.lastDisconnectReason = text(root, "lastDisconnectReason");
     return s;
 }

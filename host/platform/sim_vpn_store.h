@@ -21,8 +21,9 @@ struct SimVpnState
     // Bumped by every save, so a process can tell that another one changed the profile.
     quint64 generation = 0;
     std::optional<SimVpnProfile> profile;
-    // A tunnel outlives the program that started it.
+    // A tunnel outlives the program that started it, and so does its interface.
     bool tunnelUp = false;
+    QString tunnelAddress; // the interface's address while the tunnel is up
     QString lastDisconnectReason;
 };
 

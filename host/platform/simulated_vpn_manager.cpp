@@ -33,10 +33,24 @@ SimulatedVpnManager::SimulatedVpnManager(Keychain &keychain, SimVpnScenario scen
     _lastDisconnectReason = _scenario.lastDisconnectReason.isEmpty()
         ? stored.lastDisconnectReason
         : _scenario.lastDisconnectReason;
+    // Read from the stored state on every listing: the system's tunnel, not this run's view of
+    // it. Holds only a copy of the store, so a listing racing the destructor is harmless.
+    _interfaceSource = engine::platform::addInterfaceSource(
+        [store = _store, fallbackAddress = _scenario.tunnelAddress]() {
+            QList<engine::platform::NetworkInterfaceInfo> interfaces;
+            const SimVpnState state = store.read();
+            if (state.tunnelUp) {
+                interfaces.append(
+                    {kTunnelInterface,
+                     {state.tunnelAddress.isEmpty() ? fallbackAddress : state.tunnelAddress}});
+            }
+            return interfaces;
+        });
 }
 
 SimulatedVpnManager::~SimulatedVpnManager()
 {
+    engine::platform::removeInterfaceSource(_interfaceSource);
     // Drop queued and delayed completions while the manager is still whole: destroying one may
     // destroy its caller, which unregisters its status observer here.
     _queue.shutdown();
@@ -89,7 +103,7 @@ std::optional<VpnError> SimulatedVpnManager::performLoad(int call)
         _known->enabled = _working.enabled = false;
     // Another run may have started or ended the tunnel; take its word unless this process is
     // in the middle of a sequence of its own.
-    if (_tunnel == VpnStatus::Connected || _tunnel == VpnStatus::Disconnected)
+    if (!_stopping && (_tunnel == VpnStatus::Connected || _tunnel == VpnStatus::Disconnected))
         _tunnel = stored.tunnelUp ? VpnStatus::Connected : VpnStatus::Disconnected;
     // What changed while nobody was looking is not announced.
     if (!_firstSavePending)
@@ -255,6 +269,10 @@ void SimulatedVpnManager::stop()
     if (!_loaded || _tunnel == VpnStatus::Disconnected || _tunnel == VpnStatus::Disconnecting)
         return;
     const quint64 sequence = ++_sequence;
+    // The system carries out a stop it has accepted even if the program that asked ends at
+    // once: a later run finds the tunnel down.
+    persistTunnelLocked(false);
+    _stopping = true;
     after(_scenario.timings.stop, sequence, [this, sequence]() {
         setTunnelLocked(VpnStatus::Disconnecting);
         after(_scenario.timings.disconnecting, sequence,
@@ -345,16 +363,19 @@ void SimulatedVpnManager::setTunnelLocked(VpnStatus tunnel)
     const VpnStatus before = statusLocked();
     const bool wasUp = isUp(_tunnel);
     _tunnel = tunnel;
+    if (!isUp(tunnel))
+        _stopping = false;
     if (wasUp != isUp(tunnel) || tunnel == VpnStatus::Disconnected)
-        persistTunnelLocked();
+        persistTunnelLocked(isUp(tunnel));
     if (statusLocked() != before)
         notifyLocked();
 }
 
-void SimulatedVpnManager::persistTunnelLocked()
+void SimulatedVpnManager::persistTunnelLocked(bool up)
 {
     SimVpnState stored = _store.read();
-    stored.tunnelUp = isUp(_tunnel);
+    stored.tunnelUp = up;
+    stored.tunnelAddress = stored.tunnelUp ? _scenario.tunnelAddress : QString();
     stored.lastDisconnectReason = _lastDisconnectReason;
     _store.write(stored);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/platform/network_interfaces.h"
 #include "host/platform/keychain.h"
 #include "host/platform/serial_queue.h"
 #include "host/platform/sim_vpn_scenario.h"
@@ -16,6 +17,10 @@ namespace host::platform {
 // The system VPN facility played by the program itself, so the host runs the same sequences and
 // failures that the real facility produces (see SimVpnScenario for what can be injected).
 //
+// Like the real facility, a tunnel that is up shows as an interface (kTunnelInterface, carrying
+// the scenario's tunnel address) in the engine's interface listing, for as long as the stored
+// state says the tunnel is up, whichever run of the program started it.
+//
 // Threads: the object lives on the main thread and its timed status steps run there (the
 // engine's time facility needs an event loop), while load and save completions and status
 // notifications are delivered on one worker thread, in order. Every public call may come from
@@ -23,6 +28,8 @@ namespace host::platform {
 class SimulatedVpnManager : public QObject, public VpnManager
 {
 public:
+    static inline const QString kTunnelInterface = QStringLiteral("ipsec0");
+
     explicit SimulatedVpnManager(Keychain &keychain,
                                  SimVpnScenario scenario = SimVpnScenario::fromEnvironment(),
                                  QString configDir = SimVpnStore::defaultConfigDir());
@@ -80,7 +87,7 @@ private:
     void goDownLocked(const QString &reason);
     void bringUpLocked(Outcome outcome);
     void scheduleWhileUpLocked(quint64 sequence);
-    void persistTunnelLocked();
+    void persistTunnelLocked(bool up);
     void notifyLocked();
 
     // Runs `step` on the main thread, under _mutex, after `delay` of app time, unless a tunnel
@@ -105,6 +112,8 @@ private:
     bool _firstSavePending = false;
     bool _needsReload = false;
     VpnStatus _tunnel = VpnStatus::Disconnected;
+    // A stop was accepted and stored, but the tunnel has not started going down yet.
+    bool _stopping = false;
     QString _lastDisconnectReason;
     quint64 _sequence = 0;
 
@@ -122,6 +131,8 @@ private:
     std::atomic_int _loadCalls {0};
     std::atomic_int _saveCalls {0};
     std::atomic_int _startCalls {0};
+
+    engine::platform::InterfaceSourceId _interfaceSource = 0;
 
     // Last, so it stops before anything its jobs use goes away.
     SerialQueue _queue;

@@ -5,8 +5,9 @@
 
 namespace host::platform {
 
-// The program's one VPN manager and keychain: the simulated system for now, created on first
-// use (from any thread) and never released.
+// The program's one VPN manager and keychain, as the facility setting picks them (the
+// simulated system by default, strongSwan with the Secret Service when configured), created on
+// first use (from any thread) and never released.
 VpnManager &sharedVpnManager();
 Keychain &sharedKeychain();
 

@@ -533,6 +533,23 @@ private Q_SLOTS:
         const auto answer = QString::fromStdString(json["response"].get<std::string>());
         QVERIFY2(answer.contains(QStringLiteral("Como proteger meu Wi-Fi?")), qPrintable(answer));
     }
+
+    // The house model's prompts get no text back, so the app answers them with its own engine.
+    void aiChatLeavesTheHouseModelToTheApp()
+    {
+        const Headers headers =
+            jsonHeaders({{"X-Privacy-Mode", "zero-logging-ephemeral"}, {"X-User-Id", "usr_ai"}});
+        const auto result =
+            fetch("POST", url("/api/ai/chat"), headers,
+                  R"({"prompt":"Meu celular tem vírus?","model":"free","userId":"usr_ai",)"
+                  R"("history":[]})");
+        QCOMPARE(result.status, 200);
+        const ordered_json json = result.json();
+        QVERIFY(json["response"].is_null());
+        QVERIFY(!json.contains("reply"));
+        QVERIFY(!json.contains("text"));
+        QCOMPARE(text(json["modelName"]), QStringLiteral("Kelvane Free"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDevBackend)

@@ -1,101 +1,32 @@
 // The whole app as a user meets it: the kelvane program (host, core, simulated system VPN)
 // against kelvane-devbackend, operated through the inspector like a person would.
-#include "engine/inspector/inspector_client.h"
+#include "tests/e2e/app_process.h"
 #include "tests/support/test_environment.h"
 
-#include <QCoreApplication>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
-#include <QTemporaryDir>
+#include <QFile>
 #include <QTest>
+#include <nlohmann/json.hpp>
 
-using engine::inspector::InspectorClient;
+using e2e::AppProcess;
+using e2e::kStartMs;
+using e2e::kTunnelMs;
 
 namespace {
 
-constexpr int kStartMs = 20000;
-constexpr int kTunnelMs = 30000;
-
-QString program(const char *name)
+nlohmann::json readJson(const QString &path)
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    return nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
 }
 
-QString randomKey()
+bool systemTunnelUp(const AppProcess &a)
 {
-    QByteArray bytes(32, Qt::Uninitialized);
-    QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(bytes.data()),
-                                          bytes.size() / 4);
-    return QString::fromLatin1(bytes.toHex());
+    const nlohmann::json stored = readJson(a.systemVpnFile());
+    return stored.is_object() &&
+        stored.value("tunnel", nlohmann::json::object()).value("up", false);
 }
-
-void stop(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(5000))
-        process.kill();
-    process.waitForFinished();
-}
-
-class App
-{
-public:
-    App()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("KELVANE_API_KEY"), apiKey);
-        backend.setProcessEnvironment(environment);
-        backend.start(program("kelvane-devbackend"),
-                      {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                       QStringLiteral("--port"), QStringLiteral("0")});
-        static const QRegularExpression listening(QStringLiteral(" listening on (\\S+)"));
-        testsupport::waitUntil(
-            [&] {
-                backendOutput += QString::fromUtf8(backend.readAllStandardOutput());
-                const auto match = listening.match(backendOutput);
-                if (match.hasMatch())
-                    origin = match.captured(1);
-                return !origin.isEmpty() || backend.state() == QProcess::NotRunning;
-            },
-            kStartMs);
-        if (origin.isEmpty())
-            return;
-
-        environment.insert(QStringLiteral("KELVANE_BACKEND_ORIGIN"), origin);
-        environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), dir.filePath("documents"));
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath("config"));
-        environment.insert(QStringLiteral("KELVANE_VPN_LOG"), dir.filePath("vpn.log"));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.remove(QStringLiteral("KELVANE_QUIT_AFTER_MS"));
-        app.setProcessEnvironment(environment);
-        app.start(program("kelvane"), {QStringLiteral("--inspector"), socketPath()});
-        testsupport::waitUntil(
-            [&] {
-                return inspector.connectTo(socketPath(), 200) ||
-                    app.state() == QProcess::NotRunning;
-            },
-            kStartMs);
-    }
-
-    ~App()
-    {
-        stop(app);
-        stop(backend);
-    }
-
-    QString socketPath() const { return dir.filePath(QStringLiteral("inspector.sock")); }
-
-    const QString apiKey = randomKey();
-    QTemporaryDir dir;
-    QProcess backend;
-    QString backendOutput;
-    QString origin;
-    QProcess app;
-    InspectorClient inspector;
-};
 
 } // namespace
 
@@ -106,8 +37,8 @@ class TestAppEndToEnd : public QObject
 private Q_SLOTS:
     void connectAndDisconnectFromTheHomePage()
     {
-        App a;
-        QVERIFY2(!a.origin.isEmpty(), "the development backend did not start");
+        AppProcess a;
+        QVERIFY2(a.backendReady(), "the development backend did not start");
         QVERIFY2(a.inspector.isConnected(), "the app's inspector did not answer");
         QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kStartMs));
 
@@ -119,10 +50,48 @@ private Q_SLOTS:
         QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kTunnelMs));
 
         // Nothing the app printed carries the API key.
-        stop(a.app);
-        const QByteArray printed = a.app.readAllStandardError() + a.app.readAllStandardOutput();
+        a.stopApp();
+        const QByteArray printed = a.appOutput();
         QVERIFY(!printed.isEmpty());
         QVERIFY(!printed.contains(a.apiKey.toLatin1()));
+    }
+
+    // Quit while connected and start again: the system kept the tunnel, so the home page shows
+    // it with the saved server, address and time, without fetching or starting a second one;
+    // and Disconnect then really ends it.
+    void restartWhileConnectedShowsTheRunningTunnel()
+    {
+        AppProcess a;
+        QVERIFY2(a.backendReady(), "the development backend did not start");
+        const QString sessionPath = a.documentPath(QStringLiteral("kelvane_active_session.json"));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kStartMs));
+        QVERIFY(a.inspector.clickText(QStringLiteral("Connect")));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Conectado a "), kTunnelMs, true));
+        QVERIFY(QFile::exists(sessionPath));
+        a.stopApp(); // the program ends; the tunnel does not
+        QVERIFY(systemTunnelUp(a));
+        const nlohmann::json session = readJson(sessionPath);
+        QVERIFY(session.is_object());
+        const QString address = QString::fromStdString(session.value("assignedIp", ""));
+        QVERIFY(address.startsWith(QStringLiteral("10.10.")));
+
+        QVERIFY(a.startApp());
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Protected"), kStartMs));
+        QVERIFY(a.inspector.waitForText(address, kStartMs));
+        const QStringList texts = a.inspector.texts().value_or(QStringList());
+        QVERIFY2(texts.contains(QStringLiteral("Disconnect")), qPrintable(texts.join(u'|')));
+        QVERIFY2(!texts.contains(QStringLiteral("--:--:--")), qPrintable(texts.join(u'|')));
+        QVERIFY(!texts.contains(QStringLiteral("Not Protected")));
+
+        // One tunnel was ever asked for.
+        QFile log(a.vpnLogPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().count("connectIkev2 start"), 1);
+
+        QVERIFY(a.inspector.clickText(QStringLiteral("Disconnect")));
+        QVERIFY(a.inspector.waitForText(QStringLiteral("Not Protected"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return !systemTunnelUp(a); }, kTunnelMs));
+        QVERIFY(!QFile::exists(sessionPath));
     }
 };
 

@@ -325,7 +325,10 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(h.events, QList<int> {0});
         QCOMPARE(h.log.messages(), QStringList {QStringLiteral("MethodChannel call: disconnect")});
-        QCOMPARE(h.manager->loadCalls(), 0);
+        // A system never loaded in this run is loaded before the stop (a tunnel of an earlier
+        // run would ignore the stop otherwise); here there is nothing to stop.
+        QCOMPARE(h.manager->loadCalls(), 1);
+        QCOMPARE(h.manager->connection().status(), host::platform::VpnStatus::Invalid);
     }
 
     void failedFirstLoad()

@@ -47,19 +47,43 @@ private:
     QTemporaryDir _dir;
 
 private Q_SLOTS:
-    void version()
+    // Where a display is, and where none is: answering these needs no window system.
+    void informationalOptions_data()
     {
-        const Run r = run({QStringLiteral("--version")});
-        QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.startsWith("kelvane "), r.out.constData());
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<bool>("display");
+        QTest::addColumn<QByteArray>("expected");
+        for (const bool display : {true, false}) {
+            const char *where = display ? "offscreen" : "no display";
+            QTest::addRow("--version, %s", where)
+                << "--version" << display << QByteArray("kelvane ");
+            QTest::addRow("-v, %s", where) << "-v" << display << QByteArray("kelvane ");
+            QTest::addRow("--help, %s", where)
+                << "--help" << display << QByteArray("--inspector <path>");
+        }
+    }
+
+    void informationalOptions()
+    {
+        QFETCH(QString, option);
+        QFETCH(bool, display);
+        QFETCH(QByteArray, expected);
+        // Without a display the window system's plug-in has nothing to connect to.
+        const QMap<QString, QString> noDisplay {
+            {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+            {QStringLiteral("DISPLAY"), QString()},
+            {QStringLiteral("WAYLAND_DISPLAY"), QString()}};
+        const Run r = run({option}, display ? QMap<QString, QString> {} : noDisplay);
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.out.contains(expected), r.out.constData());
         QVERIFY(!r.err.contains("core started")); // nothing was loaded
     }
 
-    void help()
+    void unknownOptionIsAnError()
     {
-        const Run r = run({QStringLiteral("--help")});
-        QCOMPARE(r.exitCode, 0);
-        QVERIFY2(r.out.contains("--inspector <path>"), r.out.constData());
+        const Run r = run({QStringLiteral("--no-such-option")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("no-such-option"), r.err.constData());
     }
 
     void startsCoreAndQuits_data()

@@ -32,7 +32,7 @@ private Q_SLOTS:
             "validCredentials": [{"username": "u", "password": "p"}],
             "dropAfterMs": 40, "reassertAfterMs": 50, "reassertRecovers": false,
             "needsReloadAfterFirstSave": false, "dropStartWhileDisconnecting": false,
-            "lastDisconnectReason": "authentication failed"})");
+            "lastDisconnectReason": "authentication failed", "tunnelAddress": "10.10.9.1"})");
         QCOMPARE(s.timings.connect, Millis(10));
         QCOMPARE(s.timings.disconnecting, Millis(20));
         QCOMPARE(s.timings.unreachable, Millis(30));
@@ -51,6 +51,7 @@ private Q_SLOTS:
         QVERIFY(!s.reassertRecovers && !s.needsReloadAfterFirstSave &&
                 !s.dropStartWhileDisconnecting);
         QCOMPARE(s.lastDisconnectReason, QStringLiteral("authentication failed"));
+        QCOMPARE(s.tunnelAddress, QStringLiteral("10.10.9.1"));
     }
 
     void rejectsMistakes_data()
@@ -72,6 +73,8 @@ private Q_SLOTS:
         QTest::newRow("huge call number") << QByteArray(R"({"loadError": {"calls": [1e10]}})");
         QTest::newRow("huge error code") << QByteArray(R"({"startError": 4294967298})");
         QTest::newRow("number beyond a double") << QByteArray(R"({"dropAfterMs": 1e700})");
+        QTest::newRow("tunnel address not an address")
+            << QByteArray(R"({"tunnelAddress": "10.10.0.2; rm -rf"})");
     }
 
     void rejectsMistakes()

@@ -1,3 +1,4 @@
+#include "engine/platform/network_interfaces.h"
 #include "host/platform/simulated_keychain.h"
 #include "host/platform/simulated_vpn_manager.h"
 #include "tests/host/sim_vpn_fixture.h"
@@ -51,6 +52,15 @@ void prepare(VpnManager &manager, SimulatedKeychain &keychain,
     QVERIFY(testsupport::waitUntil(
         [&]() { return manager.connection().status() == VpnStatus::Disconnected; }));
     QTest::qWait(20);
+}
+
+// prepare, then start and wait until the tunnel is up.
+void bringUp(VpnManager &manager, SimulatedKeychain &keychain)
+{
+    prepare(manager, keychain);
+    StatusRecorder recorder(manager);
+    manager.connection().startVPNTunnel();
+    QVERIFY(recorder.waitForLast(VpnStatus::Connected));
 }
 
 int startError(VpnManager &manager)
@@ -173,10 +183,7 @@ private Q_SLOTS:
         SimulatedKeychain keychain;
         {
             SimulatedVpnManager first(keychain, {}, env.configDir());
-            prepare(first, keychain);
-            StatusRecorder recorder(first);
-            first.connection().startVPNTunnel();
-            QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+            bringUp(first, keychain);
         }
         SimulatedVpnManager second(keychain, {}, env.configDir());
         StatusRecorder recorder(second);
@@ -194,6 +201,66 @@ private Q_SLOTS:
         SimulatedVpnManager third(keychain, {}, env.configDir());
         QCOMPARE(errorCode(load(third)), 0);
         QCOMPARE(third.connection().status(), VpnStatus::Disconnected);
+    }
+
+    // The tunnel shows as an interface in the engine's listing while it is up, also to a later
+    // run that has not loaded anything yet, and goes away with the tunnel.
+    void tunnelShowsAsAnInterface()
+    {
+        testsupport::TestEnvironment env(kTimeSpeed);
+        // The machine's own interfaces stay out of it; only the simulated system adds any.
+        engine::platform::setNetworkInterfaceListerForTesting(
+            [] { return QList<engine::platform::NetworkInterfaceInfo> {}; });
+        const auto tunnelAddresses = [] {
+            QStringList found;
+            for (const auto &iface : engine::platform::networkInterfaces()) {
+                if (iface.name == SimulatedVpnManager::kTunnelInterface)
+                    found << iface.addresses;
+            }
+            return found;
+        };
+        SimulatedKeychain keychain;
+        {
+            SimulatedVpnManager first(keychain, scenario(R"({"tunnelAddress":"10.10.42.7"})"),
+                                      env.configDir());
+            prepare(first, keychain);
+            QVERIFY(tunnelAddresses().isEmpty());
+            StatusRecorder recorder(first);
+            first.connection().startVPNTunnel();
+            QVERIFY(recorder.waitForLast(VpnStatus::Connecting));
+            QVERIFY(tunnelAddresses().isEmpty()); // not before the tunnel is up
+            QVERIFY(recorder.waitForLast(VpnStatus::Connected));
+            QCOMPARE(tunnelAddresses(), QStringList {QStringLiteral("10.10.42.7")});
+        }
+        // Nothing is listed while no simulated system runs in the process; the next run's shows
+        // the tunnel that stayed up before it has loaded anything.
+        QCOMPARE(tunnelAddresses(), QStringList {});
+        SimulatedVpnManager second(keychain, {}, env.configDir());
+        QCOMPARE(second.connection().status(), VpnStatus::Invalid);
+        QCOMPARE(tunnelAddresses(), QStringList {QStringLiteral("10.10.42.7")});
+        QCOMPARE(errorCode(load(second)), 0);
+        StatusRecorder recorder(second);
+        second.connection().stopVPNTunnel();
+        QVERIFY(recorder.waitForLast(VpnStatus::Disconnected));
+        QVERIFY(tunnelAddresses().isEmpty());
+        engine::platform::setNetworkInterfaceListerForTesting({});
+    }
+
+    // A stop the system has accepted is carried out even when the program ends right after
+    // asking: the next run finds the tunnel down.
+    void acceptedStopOutlivesTheProgram()
+    {
+        testsupport::TestEnvironment env(kTimeSpeed);
+        SimulatedKeychain keychain;
+        {
+            SimulatedVpnManager first(keychain, {}, env.configDir());
+            bringUp(first, keychain);
+            first.connection().stopVPNTunnel();
+            QCOMPARE(first.connection().status(), VpnStatus::Connected); // not down yet
+        }
+        SimulatedVpnManager second(keychain, {}, env.configDir());
+        QCOMPARE(errorCode(load(second)), 0);
+        QCOMPARE(second.connection().status(), VpnStatus::Disconnected);
     }
 
     void storedProfileHoldsNoPassword()

@@ -47,6 +47,12 @@ void FakeVpnHost::sendState(int code)
         _sink->success(code);
 }
 
+void FakeVpnHost::sendStateError(const QString &code, const QString &message)
+{
+    if (_sink)
+        _sink->error(code, message);
+}
+
 int FakeVpnHost::callCount(const QString &method) const
 {
     return int(std::count_if(calls.begin(), calls.end(),
@@ -56,6 +62,8 @@ int FakeVpnHost::callCount(const QString &method) const
 std::optional<StreamError> FakeVpnHost::onListen(const EncodableValue &, EventSink sink)
 {
     ++listens;
+    if (listenError)
+        return listenError;
     _sink.emplace(sink);
     sink.success(currentState.value_or(0));
     return std::nullopt;

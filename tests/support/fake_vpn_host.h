@@ -29,9 +29,11 @@ public:
     std::optional<int> currentState = 0; // nothing: never answer getCurrentState
     std::optional<engine::StreamError> connectError; // error reply to "connect"
     std::optional<engine::StreamError> disconnectError; // error reply to "disconnect"
+    std::optional<engine::StreamError> listenError; // refuses the state channel's subscription
     std::function<void(const Call &)> onCall; // runs after a call was recorded
 
     void sendState(int code);
+    void sendStateError(const QString &code, const QString &message);
     int callCount(const QString &method) const;
 
     std::optional<engine::StreamError> onListen(const engine::EncodableValue &,

@@ -43,9 +43,14 @@ private Q_SLOTS:
         QVERIFY(!shell->isVisible()); // the whole shell, bar included, is under the page
         QCOMPARE(pushed.count(), 2);
 
+        QVERIFY(stack.contains(second));
         QVERIFY(stack.pop());
         QCOMPARE(stack.currentPage(), first.data());
         QVERIFY(first->isVisible());
+        // Popped but not yet deleted: no longer one of the stack's pages.
+        QVERIFY(!second.isNull());
+        QVERIFY(!stack.contains(second));
+        QVERIFY(stack.contains(first));
         flushDeletes();
         QVERIFY(second.isNull());
         QVERIFY(stack.pop());

@@ -1,6 +1,7 @@
 #include "engine/ui/big_button.h"
 #include "engine/ui/card.h"
 #include "engine/ui/chip.h"
+#include "engine/ui/elided_label.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/pill_badge.h"
 #include "engine/ui/spinner.h"
@@ -208,6 +209,23 @@ private Q_SLOTS:
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->font().pixelSize(), text::kCaption.pixelSize);
         QCOMPARE(label->palette().color(QPalette::WindowText), palette::kGrey);
+    }
+
+    // At its own size hint an elided label shows its whole text, whatever fraction of a pixel
+    // the text's width ends in; narrower, it cuts with an ellipsis.
+    void elidedLabelFitsItsHint()
+    {
+        for (const QString &text : {QStringLiteral("Escritorio_Kelvane"), QStringLiteral("Casa_5G"),
+                                    QStringLiteral("Wi-Fi do Café Central")}) {
+            ElidedLabel label(text);
+            setTextStyle(&label, {13, QFont::Medium, palette::kWhite});
+            label.resize(label.sizeHint());
+            label.show();
+            QCOMPARE(label.text(), text);
+            label.resize(label.sizeHint().width() / 2, label.height());
+            QVERIFY(label.text().endsWith(QChar(0x2026)));
+            QCOMPARE(label.fullText(), text);
+        }
     }
 };
 

@@ -6,8 +6,10 @@
 #include "core/screens/home/shield_summary.h"
 #include "core/screens/home/stat_card.h"
 #include "core/screens/home/status_emblem.h"
+#include "core/screens/shield/security_scanner_screen.h"
 #include "engine/ui/big_button.h"
 #include "engine/ui/layout_helpers.h"
+#include "engine/ui/page_stack.h"
 #include "engine/ui/pill_badge.h"
 #include "engine/ui/text.h"
 
@@ -111,7 +113,6 @@ QWidget *HomeScreen::buildEntryCards()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
 
-    // The Shield page is not part of the app yet; its card shows what is coming without acting.
     auto *shield = new EntryCard({QStringLiteral("health_and_safety"),
                                   palette::kGreen,
                                   QStringLiteral("Kelvane Shield & Monitor de Vazamentos"),
@@ -120,7 +121,7 @@ QWidget *HomeScreen::buildEntryCards()
                                   QStringLiteral("DNS Anti-Malware, Auto-Shield Wi-Fi e Alerta de "
                                                  "Credenciais")});
     shield->setObjectName(QStringLiteral("shieldEntryCard"));
-    shield->setClickable(false);
+    connect(shield, &EntryCard::clicked, this, &HomeScreen::openShieldPage);
 
     auto *esim = new EntryCard({QStringLiteral("sim_card"), palette::kGreen,
                                 QStringLiteral("Internet Móvel 5G (eSIM)"), QStringLiteral("NOVO"),
@@ -151,6 +152,14 @@ QWidget *HomeScreen::buildEntryCards()
     column->addWidget(esim);
     column->addWidget(ai);
     return cards;
+}
+
+void HomeScreen::openShieldPage()
+{
+    // A full page above the shell, bar included, with the connection as it is now.
+    if (auto *stack = engine::ui::PageStack::of(this))
+        stack->push(new SecurityScannerScreen(_inputs.isConnected, _inputs.clientIp,
+                                              _inputs.selectedServer.ping()));
 }
 
 void HomeScreen::setInputs(const HomeScreenInputs &inputs)

@@ -58,6 +58,9 @@ public:
     HomeServerCard *serverCard() const { return _serverCard; }
     ShieldSummary *shieldSummary() const { return _shieldSummary; }
 
+    // The Shield page, pushed above the shell with the connection as the page shows it.
+    void openShieldPage();
+
 private:
     QWidget *buildEntryCards();
     void refresh();

@@ -1,5 +1,6 @@
 #include "core/screens/home/shield_summary.h"
 
+#include "core/services/saturating_math.h"
 #include "core/services/shield_security_service.h"
 #include "engine/ui/icons.h"
 #include "engine/ui/text.h"
@@ -90,9 +91,12 @@ void ShieldSummary::refresh()
         _status->setText(QStringLiteral("Desativado"));
         engine::ui::setTextStyle(_status, kOffStyle);
     }
-    const qint64 total = KelvaneShieldService::blockedTrackersCount().value() +
-        KelvaneShieldService::blockedAdsCount().value() +
-        KelvaneShieldService::blockedMalwareCount().value();
+    // Stored counters can sit anywhere in their range; the total stops at the limit like the
+    // counters themselves do.
+    const qint64 total =
+        saturating::add(saturating::add(KelvaneShieldService::blockedTrackersCount().value(),
+                                        KelvaneShieldService::blockedAdsCount().value()),
+                        KelvaneShieldService::blockedMalwareCount().value());
     _blocked->setText(QString::number(total) + QStringLiteral(" Bloqueios"));
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/test_environment.h"
 
 #include <QTest>
+#include <limits>
 
 using namespace kelvane;
 using namespace std::chrono_literals;
@@ -168,6 +169,36 @@ private Q_SLOTS:
         QCOMPARE(f.screen.shieldSummary()->statusText(), QStringLiteral("Desativado"));
         KelvaneShieldService::antiMalwarePhishing() = true;
         QCOMPARE(f.screen.shieldSummary()->statusText(), QStringLiteral("DNS Anti-Phishing Ativo"));
+    }
+
+    // Stored counters near the 64-bit limit: the total stops at the limit instead of wrapping.
+    void shieldTotalSaturates_data()
+    {
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        QTest::addColumn<qint64>("trackers");
+        QTest::addColumn<qint64>("ads");
+        QTest::addColumn<qint64>("malware");
+        QTest::addColumn<qint64>("total");
+        QTest::newRow("trackers at the limit") << kMax << qint64(1) << qint64(1) << kMax;
+        QTest::newRow("two large halves") << kMax / 2 + 1 << kMax / 2 + 1 << qint64(0) << kMax;
+        QTest::newRow("malware tips it over") << kMax - 1 << qint64(0) << qint64(5) << kMax;
+        QTest::newRow("negative stored values") << kMin << qint64(-1) << qint64(-1) << kMin;
+        QTest::newRow("ordinary") << qint64(1248) << qint64(412) << qint64(19) << qint64(1679);
+    }
+
+    void shieldTotalSaturates()
+    {
+        QFETCH(qint64, trackers);
+        QFETCH(qint64, ads);
+        QFETCH(qint64, malware);
+        QFETCH(qint64, total);
+        KelvaneShieldService::blockedAdsCount() = ads;
+        KelvaneShieldService::blockedMalwareCount() = malware;
+        KelvaneShieldService::blockedTrackersCount() = trackers;
+        HomeFixture f({false, false, availableServers().first(), 0s, {}});
+        QCOMPARE(f.screen.shieldSummary()->blockedText(),
+                 QString::number(total) + QStringLiteral(" Bloqueios"));
     }
 
     void entryCardsSwitchTabs()

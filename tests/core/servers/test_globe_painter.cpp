@@ -105,9 +105,26 @@ private slots:
         QTEST(next.shouldRepaint(previous), "repaint");
     }
 
-    void plainOceanBeforeTheTexture()
+    // No texture yet, or one the rasteriser cannot take (beyond 16384 pixels a side): the plain
+    // ocean, never an empty disc.
+    void plainOceanWithoutAUsableTexture_data()
     {
-        GlobePainter painter(0, 0, {}, availableServers().at(0), std::nullopt, nullptr);
+        QTest::addColumn<QSize>("textureSize");
+        QTest::newRow("no texture") << QSize();
+        QTest::newRow("too wide") << QSize(16385, 2);
+        QTest::newRow("too tall") << QSize(2, 16385);
+    }
+
+    void plainOceanWithoutAUsableTexture()
+    {
+        QFETCH(QSize, textureSize);
+        GlobeTexture texture;
+        if (textureSize.isValid()) {
+            QImage image(textureSize, QImage::Format_RGB32);
+            image.fill(0xFFC00000);
+            texture = std::make_shared<const QImage>(image);
+        }
+        GlobePainter painter(0, 0, {}, availableServers().at(0), std::nullopt, texture);
         const QImage image = render(painter);
         QVERIFY(!painter.lastFrame().textured);
         // The ocean under a faint highlight; the shade does not reach the centre.

@@ -32,13 +32,16 @@ inline QByteArray configFor(const QString &host, const char *password = "eap-p4s
 }
 
 // Every layer of one connection: core's controller, service and adapter, the real channels,
-// the host's MacVpnService over a simulated system, and a scripted backend. Time runs 100×
-// faster, so the 30 s limit takes 0.3 s.
+// the host's MacVpnService over a simulated system, and a scripted backend. Time runs 20×
+// faster, so the 30 s limit takes 1.5 s; faster, the 5 s health check (a real request to the
+// scripted backend) could run out on a loaded machine or under the sanitizers.
 class ConnectionRig
 {
 public:
+    static constexpr double kTimeSpeed = 20.0;
+
     explicit ConnectionRig(const QByteArray &scenarioJson = "{}", const QString &configDir = {})
-        : _configDir(configDir.isEmpty() ? env.configDir() : configDir)
+        : env(kTimeSpeed), _configDir(configDir.isEmpty() ? env.configDir() : configDir)
     {
         qputenv("KELVANE_VPN_LOG", (env.documentsDir() + QStringLiteral("/vpn.log")).toUtf8());
         backend.installAsBackend();

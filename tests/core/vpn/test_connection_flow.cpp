@@ -10,6 +10,19 @@ using namespace kelvane;
 using testsupport::await;
 using vpntest::ConnectionRig;
 
+namespace {
+
+bool tunnelInterfaceShown()
+{
+    for (const auto &iface : engine::platform::networkInterfaces()) {
+        if (iface.name == host::platform::SimulatedVpnManager::kTunnelInterface)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 class TestConnectionFlow : public QObject
 {
     Q_OBJECT
@@ -30,12 +43,13 @@ private Q_SLOTS:
             rig.env.readDocument(KelvaneVpnService::kSessionFile)
                 .startsWith("{\"serverId\":\"1\",\"assignedIp\":\"10.10.7.8\",\"connectedAt\":\""));
 
-        const QString log = rig.vpnLog();
+        // The host logs a status change on its worker thread, which may come after core has
+        // already seen the tunnel up by asking.
         for (const char *line :
              {"MethodChannel call: connect", "connectIkev2 start: server=gw.test user=eap-user",
               "passRef nil? false", "saveToPreferences SUCCESS!",
               "startVPNTunnel called successfully!", "NEVPNStatusDidChange -> raw=3 mapped=2"})
-            QVERIFY2(log.contains(QLatin1String(line)), line);
+            QVERIFY2(rig.waitFor([&] { return rig.vpnLog().contains(QLatin1String(line)); }), line);
 
         // The timer advances the duration once a second of app time.
         QVERIFY(rig.waitFor([&] { return c.connectionDuration() >= std::chrono::seconds(2); }));
@@ -139,13 +153,95 @@ private Q_SLOTS:
         QCOMPARE(c.selectedIndex(), 0);
         QVERIFY(c.isConnecting());
         QVERIFY(rig.waitFor([&] { return rig.messages.size() == 2; }));
-        QVERIFY(c.isConnected() && !c.isConnecting());
+        QVERIFY2(c.isConnected() && !c.isConnecting(), qPrintable(rig.messages.join(u'|')));
         const auto requests = rig.backend.requestsTo(QStringLiteral("/api/connect"));
         QCOMPARE(requests.size(), 2);
         QVERIFY(requests.last().body.startsWith("{\"serverId\":\"3\","));
         QCOMPARE(rig.messages.last(), QStringLiteral("Conectado a United Kingdom"));
         QVERIFY(!c.killSwitchTriggered());
         QVERIFY(rig.coreLog.contains(QStringLiteral("DISCONNECT SUCCESSFUL")));
+    }
+
+    // A server picked while the first attempt is still waiting for its tunnel: whichever flow
+    // sees the tunnel come up saves and announces the server selected by then.
+    void serverSwitchWhileConnecting()
+    {
+        ConnectionRig rig("{\"timings\":{\"connectMs\":3000}}");
+        auto &c = rig.start();
+        auto first = c._toggleConnection();
+        QVERIFY(rig.waitFor([&] { return rig.manager->startCalls() == 1; }));
+        QVERIFY(c.isConnecting() && !c.isConnected());
+        c._onServerSelected(availableServers().at(3)); // London, id "3"
+        await(std::move(first));
+        QVERIFY(rig.waitFor([&] { return c.isConnected() && !c.isConnecting(); }));
+        QVERIFY(rig.waitFor([&] { return rig.messages.size() == 2; }));
+        QTest::qWait(50);
+        for (const QString &message : std::as_const(rig.messages))
+            QCOMPARE(message, QStringLiteral("Conectado a United Kingdom"));
+        const auto requests = rig.backend.requestsTo(QStringLiteral("/api/connect"));
+        QVERIFY(requests.last().body.startsWith("{\"serverId\":\"3\","));
+        const QByteArray session = rig.env.readDocument(KelvaneVpnService::kSessionFile);
+        QVERIFY2(session.startsWith("{\"serverId\":\"3\","), session.constData());
+    }
+
+    // The kill switch's own reconnect fetches a new configuration; the session file and the
+    // shown address follow the new tunnel, so a restart restores what is really running.
+    void killSwitchReconnectKeepsTheSession()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        QVERIFY(c.isConnected());
+        const QByteArray before = rig.env.readDocument(KelvaneVpnService::kSessionFile);
+        QVERIFY(before.contains("\"assignedIp\":\"10.10.7.8\""));
+
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"),
+                            QByteArray(vpntest::configFor(QStringLiteral("gw.test")))
+                                .replace("10.10.7.8", "10.10.8.9"));
+        rig.manager->connection().stopVPNTunnel(); // a drop nobody asked for
+        QVERIFY(rig.waitFor([&] { return c.killSwitchTriggered(); }));
+        QVERIFY(rig.waitFor([&] { return !c.killSwitchTriggered() && c.isConnected(); }));
+        QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 2);
+        QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.8.9"));
+
+        QVERIFY(rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        const QByteArray after = rig.env.readDocument(KelvaneVpnService::kSessionFile);
+        QVERIFY2(after.startsWith("{\"serverId\":\"1\",\"assignedIp\":\"10.10.8.9\","
+                                  "\"connectedAt\":\""),
+                 after.constData());
+        QVERIFY(after != before);
+        // The tunnel that came up after the reconnect leaves the session as it is.
+        QVERIFY(rig.waitFor([&] {
+            return rig.manager->connection().status() == host::platform::VpnStatus::Connected;
+        }));
+        QTest::qWait(50);
+        QCOMPARE(rig.env.readDocument(KelvaneVpnService::kSessionFile), after);
+        QCOMPARE(c.clientIp().value_or(QString()), QStringLiteral("10.10.8.9"));
+    }
+
+    // A backend that takes the connect request and never answers: after 30 s the attempt ends
+    // with the ordinary connect-error message and the button can be used again.
+    void connectRequestWithoutAnswerTimesOut()
+    {
+        ConnectionRig rig;
+        testsupport::FakeResponse silent;
+        silent.neverAnswer = true;
+        rig.backend.setRoute("POST", QStringLiteral("/api/connect"), silent);
+        auto &c = rig.start();
+        engine::time::Stopwatch watch;
+        auto attempt = c._toggleConnection();
+        QVERIFY(rig.waitFor([&] { return !rig.messages.isEmpty(); }));
+        // The 30 s limit, not a shorter one (a coarse timer may end a few percent early).
+        QVERIFY(watch.elapsed() >= std::chrono::seconds(27));
+        QVERIFY2(rig.messages.first().startsWith(QStringLiteral("Erro de conexão: ")),
+                 qPrintable(rig.messages.first()));
+        QVERIFY2(rig.messages.first().contains(QStringLiteral("TimeoutException")),
+                 qPrintable(rig.messages.first()));
+        await(std::move(attempt));
+        QVERIFY(!c.isConnecting());
+        QVERIFY(!c.isConnected());
+        QCOMPARE(rig.manager->startCalls(), 0);
+        QVERIFY(rig.coreLog.contains(QStringLiteral("🔴 [VPN] CONNECT() FAILED")));
     }
 
     void lateConnectedEventDoesNotUseUpAUserDisconnect()
@@ -199,11 +295,7 @@ private Q_SLOTS:
                 .arg(isoLocalDateTime(started))
                 .toUtf8());
         // Before its first load of the preferences the system reports invalid (code 0), so core
-        // finds the tunnel through its interface, as it would on a real machine.
-        engine::platform::setNetworkInterfaceListerForTesting([] {
-            return QList<engine::platform::NetworkInterfaceInfo> {
-                {QStringLiteral("ipsec0"), {QStringLiteral("10.10.9.9")}}};
-        });
+        // finds the tunnel through the interface the system shows for it, as on a real machine.
         auto &c = second.start();
         QVERIFY(second.waitFor([&] { return c.isConnected(); }));
         QVERIFY(second.waitFor([&] { return c.selectedServer().id() == QLatin1String("11"); }));
@@ -212,6 +304,15 @@ private Q_SLOTS:
         QCOMPARE(second.backend.requestCount(QStringLiteral("/api/connect")), 0);
         QVERIFY(c.statsTimerRunning());
         QVERIFY(!c.killSwitchTriggered());
+
+        // Disconnect ends the tunnel this run did not start.
+        await(c._toggleConnection());
+        QVERIFY(!c.isConnected());
+        QVERIFY(second.waitFor([&] { return !tunnelInterfaceShown(); }));
+        QVERIFY(!second.env.hasDocument(KelvaneVpnService::kSessionFile));
+        QTest::qWait(50);
+        QVERIFY(!c.isConnected() && !c.killSwitchTriggered());
+        QCOMPARE(second.backend.requestCount(QStringLiteral("/api/connect")), 0);
     }
 
     void resumingAfterAnOutsideStopShowsIdle()

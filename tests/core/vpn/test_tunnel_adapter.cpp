@@ -1,4 +1,6 @@
 #include "core/vpn/tunnel_adapter.h"
+#include "engine/channels/vpn_channels.h"
+#include "engine/debug_log.h"
 #include "engine/platform/network_interfaces.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_vpn_host.h"
@@ -25,8 +27,11 @@ struct Rig
     QList<VpnStage> seen;
     engine::BroadcastStream<VpnStage>::SubscriptionPtr subscription;
 
-    Rig()
+    // `prepare` runs on the host side before the adapter subscribes.
+    explicit Rig(const std::function<void(Rig &)> &prepare = {})
     {
+        if (prepare)
+            prepare(*this);
         engine::setCoreMessenger(&messenger.coreSide());
         TunnelAdapter::resetForTesting();
         engine::platform::setNetworkInterfaceListerForTesting(
@@ -80,6 +85,52 @@ private Q_SLOTS:
         rig.host.sendState(1);
         QVERIFY(waitUntil([&] { return rig.seen.size() == 2; }));
         QCOMPARE(rig.seen.last(), VpnStage::connecting);
+    }
+
+    // A subscription the host refuses, or a host without the state channel: a notice on the
+    // debug console, and the adapter carries on with the stages of its own requests.
+    void failedSubscriptionIsANotice_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("host refuses") << true;
+        QTest::newRow("no state channel") << false;
+    }
+
+    void failedSubscriptionIsANotice()
+    {
+        QFETCH(bool, refused);
+        engine::log::Capture log;
+        Rig rig([refused](Rig &r) {
+            if (refused)
+                r.host.listenError = engine::StreamError {
+                    QStringLiteral("BUSY"), QStringLiteral("no sink free"), {}};
+            else
+                engine::EventChannel(&r.messenger.hostSide(), engine::vpn_channels::kStateChannel)
+                    .setStreamHandler(nullptr);
+        });
+        QVERIFY(waitUntil([&] { return log.contains(QStringLiteral("TunnelAdapter: ")); }));
+        QCOMPARE(log.count(QStringLiteral("TunnelAdapter: ")), 1);
+        const QString notice = log.lines().filter(QStringLiteral("TunnelAdapter: ")).first();
+        QVERIFY2(notice.contains(QStringLiteral("state events")), qPrintable(notice));
+        if (refused)
+            QVERIFY2(notice.contains(QStringLiteral("no sink free")), qPrintable(notice));
+        QVERIFY(rig.seen.isEmpty());
+        await(TunnelAdapter::instance().stopVpn());
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 1; }));
+        QCOMPARE(rig.seen.first(), VpnStage::disconnected);
+    }
+
+    // Error events on a working subscription are not a failed subscription.
+    void laterStreamErrorsAreNotReported()
+    {
+        engine::log::Capture log;
+        Rig rig;
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 1; }));
+        rig.host.sendStateError(QStringLiteral("ODD"), QStringLiteral("odd event"));
+        rig.host.sendState(2);
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 2; }));
+        QCOMPARE(rig.seen.last(), VpnStage::connected);
+        QVERIFY(!log.contains(QStringLiteral("TunnelAdapter: ")));
     }
 
     void startVpnSendsArgumentsInOrderAfterConnecting()

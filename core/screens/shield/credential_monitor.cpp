@@ -1,0 +1,140 @@
+#include "core/screens/shield/credential_monitor.h"
+
+#include "core/screens/shield/credential_row.h"
+#include "core/services/shield_security_service.h"
+#include "engine/ui/layout_helpers.h"
+#include "engine/ui/spinner.h"
+#include "engine/ui/text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kelvane {
+
+namespace palette = engine::ui::palette;
+
+namespace {
+constexpr int kSpinnerSize = 18;
+constexpr int kGap = 12;
+constexpr engine::ui::TextStyle kIntroStyle {13, QFont::Normal, palette::kGrey};
+const QString kAuditText = QStringLiteral("Auditar");
+
+// The audit button keeps its width while its label gives way to the spinner.
+class AuditButton : public QPushButton
+{
+public:
+    AuditButton() : QPushButton(kAuditText), _spinner(new engine::ui::Spinner(this, kSpinnerSize))
+    {
+        _spinner->setColor(palette::kWhite);
+        _spinner->hide();
+    }
+    engine::ui::Spinner *spinner() const { return _spinner; }
+
+    void setBusy(bool busy)
+    {
+        if (busy)
+            setMinimumWidth(sizeHint().width());
+        setText(busy ? QString() : kAuditText);
+        setEnabled(!busy);
+        _spinner->setVisible(busy);
+        if (!busy)
+            setMinimumWidth(0);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QPushButton::resizeEvent(event);
+        _spinner->move((width() - kSpinnerSize) / 2, (height() - kSpinnerSize) / 2);
+    }
+
+private:
+    engine::ui::Spinner *_spinner;
+};
+
+} // namespace
+
+CredentialMonitor::CredentialMonitor(QWidget *parent)
+    : QWidget(parent),
+      _field(new QLineEdit),
+      _audit(new AuditButton),
+      _spinner(static_cast<AuditButton *>(_audit)->spinner()),
+      _list(new QWidget),
+      _listLayout(new QVBoxLayout(_list))
+{
+    setObjectName(QStringLiteral("credentialMonitor"));
+    _field->setObjectName(QStringLiteral("credentialField"));
+    _field->setPlaceholderText(QStringLiteral("Digite seu e-mail ou CPF..."));
+    _audit->setObjectName(QStringLiteral("auditButton"));
+    _spinner->setObjectName(QStringLiteral("auditSpinner"));
+    connect(_audit, &QPushButton::clicked, this, &CredentialMonitor::auditRequested);
+    // Return in the field audits too, unless a check is already running.
+    connect(_field, &QLineEdit::returnPressed, this, [this] {
+        if (_audit->isEnabled())
+            Q_EMIT auditRequested();
+    });
+
+    auto *intro = engine::ui::makeLabel(
+        QStringLiteral("Verifique se seu e-mail ou CPF apareceu em vazamentos de dados públicos e "
+                       "ative o alerta contínuo."),
+        kIntroStyle);
+    intro->setWordWrap(true);
+    auto *entry = new QHBoxLayout;
+    entry->setSpacing(8);
+    entry->addWidget(_field, 1);
+    entry->addWidget(_audit);
+
+    _listLayout->setContentsMargins(0, 0, 0, 0);
+    _listLayout->setSpacing(kGap);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(kGap);
+    column->addWidget(intro);
+    column->addLayout(entry);
+    column->addWidget(_list);
+
+    KelvaneShieldService::monitoredCredentials().subscribe(
+        this, [this](const QList<BreachRecord> &records) { rebuild(records); });
+    rebuild(KelvaneShieldService::monitoredCredentials().value());
+}
+
+void CredentialMonitor::setChecking(bool checking)
+{
+    static_cast<AuditButton *>(_audit)->setBusy(checking);
+}
+
+QList<CredentialRow *> CredentialMonitor::rows() const
+{
+    return _list->findChildren<CredentialRow *>(Qt::FindDirectChildrenOnly);
+}
+
+QWidget *CredentialMonitor::emptyNotice() const
+{
+    return _list->findChild<QLabel *>(QStringLiteral("noCredentials"), Qt::FindDirectChildrenOnly);
+}
+
+void CredentialMonitor::rebuild(const QList<BreachRecord> &records)
+{
+    // A row's own delete icon may change the list.
+    while (QLayoutItem *item = _listLayout->takeAt(0)) {
+        engine::ui::retireWidget(item->widget());
+        delete item;
+    }
+    if (records.isEmpty()) {
+        auto *none = engine::ui::makeLabel(
+            QStringLiteral("Nenhuma credencial cadastrada ainda para monitoramento."),
+            engine::ui::text::kCaption, _list);
+        none->setObjectName(QStringLiteral("noCredentials"));
+        none->setWordWrap(true);
+        _listLayout->addWidget(none);
+        return;
+    }
+    for (const BreachRecord &record : records)
+        _listLayout->addWidget(new CredentialRow(record, _list));
+}
+
+} // namespace kelvane

@@ -1,0 +1,494 @@
+#include "host/platform/strongswan_vpn_manager.h"
+
+#include "host/vpn_log.h"
+
+#include <sys/socket.h>
+
+namespace host::platform {
+namespace {
+
+using vici::Milliseconds;
+
+constexpr Milliseconds kOpenTimeout {2000};
+// How often the watcher looks up from a quiet connection to see whether it should end.
+constexpr Milliseconds kWatchSlice {200};
+
+bool isUp(VpnStatus tunnel)
+{
+    return tunnel == VpnStatus::Connected || tunnel == VpnStatus::Reasserting;
+}
+
+bool profileUsable(const SimVpnProfile &profile)
+{
+    return profile.enabled && profile.protocol.has_value();
+}
+
+// The IKE SA section of the app's connection in an updown or rekey event, if it is about it.
+const vici::Section *ownSa(const vici::Packet &event)
+{
+    return event.message.section(charon::kConnectionName);
+}
+
+void log(const QString &message)
+{
+    logVpn(QStringLiteral("strongSwan: ") + message);
+}
+
+} // namespace
+
+StrongSwanVpnManager::StrongSwanVpnManager(Keychain &keychain, StrongSwanSettings settings)
+    : _keychain(keychain), _settings(std::move(settings)), _store(_settings.configDir)
+{
+    const SimVpnState stored = _store.read();
+    _known = stored.profile;
+    _knownGeneration = stored.generation;
+    _lastDisconnectReason = stored.lastDisconnectReason;
+    // The first answer about the tunnel must already be the daemon's: a run that starts while an
+    // earlier one's tunnel is up reads connected from its first status on. Bounded, and quick
+    // on a local socket; the watcher keeps following from there.
+    if (_known && profileUsable(*_known)) {
+        try {
+            vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+            if (charon::listSa(query).established)
+                _tunnel = VpnStatus::Connected;
+        } catch (const vici::Error &) {
+            // No daemon yet: disconnected until the watcher finds one.
+        }
+    }
+    _watcher = std::thread([this]() { watch(); });
+}
+
+StrongSwanVpnManager::ActiveConnection::ActiveConnection(StrongSwanVpnManager &manager,
+                                                         const vici::Connection &connection)
+    : _manager(manager)
+{
+    std::lock_guard lock(_manager._wakeMutex);
+    _manager._activeDescriptor = connection.descriptor();
+}
+
+StrongSwanVpnManager::ActiveConnection::~ActiveConnection()
+{
+    std::lock_guard lock(_manager._wakeMutex);
+    _manager._activeDescriptor = -1;
+}
+
+StrongSwanVpnManager::~StrongSwanVpnManager()
+{
+    {
+        std::lock_guard lock(_wakeMutex);
+        _stopping = true;
+        // A long initiate would hold up the end: cut its socket, which ends the wait at once.
+        if (_activeDescriptor >= 0)
+            ::shutdown(_activeDescriptor, SHUT_RDWR);
+    }
+    _wake.notify_all();
+    _watcher.join();
+    _connects.shutdown();
+    _stops.shutdown();
+    _notifications.shutdown();
+}
+
+// --- preferences ---------------------------------------------------------------------------
+
+void StrongSwanVpnManager::loadFromPreferences(Completion completion)
+{
+    _connects.post([this, completion = std::move(completion)]() {
+        const std::optional<VpnError> error = performLoad();
+        if (completion)
+            completion(error);
+    });
+}
+
+void StrongSwanVpnManager::saveToPreferences(Completion completion)
+{
+    SimVpnProfile profile;
+    {
+        std::lock_guard lock(_mutex);
+        profile = _working;
+    }
+    _connects.post([this, profile, completion = std::move(completion)]() {
+        const std::optional<VpnError> error = performSave(profile);
+        if (completion)
+            completion(error);
+    });
+}
+
+std::optional<VpnError> StrongSwanVpnManager::performLoad()
+{
+    const SimVpnState stored = _store.read();
+    std::lock_guard lock(_mutex);
+    _loaded = true;
+    _known = stored.profile;
+    _knownGeneration = stored.generation;
+    _working = stored.profile.value_or(SimVpnProfile {});
+    return std::nullopt;
+}
+
+std::optional<VpnError> StrongSwanVpnManager::performSave(const SimVpnProfile &profile)
+{
+    if (!profile.protocol || profile.protocol->serverAddress.isEmpty())
+        return VpnError(VpnErrorCode::ConfigurationInvalid);
+    std::lock_guard lock(_mutex);
+    if (!_loaded)
+        return VpnError(VpnErrorCode::ConfigurationStale);
+    SimVpnState stored = _store.read();
+    if (stored.generation != _knownGeneration)
+        return VpnError(VpnErrorCode::ConfigurationStale);
+    const VpnStatus before = statusLocked();
+    stored.profile = profile;
+    ++stored.generation;
+    if (!_store.write(stored))
+        return VpnError(VpnErrorCode::ConfigurationReadWriteFailed);
+    _known = stored.profile;
+    _knownGeneration = stored.generation;
+    if (statusLocked() != before)
+        notifyLocked();
+    return std::nullopt;
+}
+
+std::optional<IKEv2Protocol> StrongSwanVpnManager::protocolConfiguration() const
+{
+    std::lock_guard lock(_mutex);
+    return _working.protocol;
+}
+
+void StrongSwanVpnManager::setProtocolConfiguration(std::optional<IKEv2Protocol> protocol)
+{
+    std::lock_guard lock(_mutex);
+    _working.protocol = std::move(protocol);
+}
+
+QString StrongSwanVpnManager::localizedDescription() const
+{
+    std::lock_guard lock(_mutex);
+    return _working.localizedDescription;
+}
+
+void StrongSwanVpnManager::setLocalizedDescription(const QString &description)
+{
+    std::lock_guard lock(_mutex);
+    _working.localizedDescription = description;
+}
+
+bool StrongSwanVpnManager::isOnDemandEnabled() const
+{
+    std::lock_guard lock(_mutex);
+    return _working.onDemandEnabled;
+}
+
+void StrongSwanVpnManager::setOnDemandEnabled(bool enabled)
+{
+    std::lock_guard lock(_mutex);
+    _working.onDemandEnabled = enabled;
+}
+
+bool StrongSwanVpnManager::isEnabled() const
+{
+    std::lock_guard lock(_mutex);
+    return _working.enabled;
+}
+
+void StrongSwanVpnManager::setEnabled(bool enabled)
+{
+    std::lock_guard lock(_mutex);
+    _working.enabled = enabled;
+}
+
+// --- connection ----------------------------------------------------------------------------
+
+VpnStatus StrongSwanVpnManager::Connection::status() const
+{
+    std::lock_guard lock(_manager._mutex);
+    return _manager.statusLocked();
+}
+
+void StrongSwanVpnManager::Connection::startVPNTunnel()
+{
+    _manager.start();
+}
+
+void StrongSwanVpnManager::Connection::stopVPNTunnel()
+{
+    _manager.stop();
+}
+
+QString StrongSwanVpnManager::Connection::lastDisconnectReason() const
+{
+    std::lock_guard lock(_manager._mutex);
+    return _manager._lastDisconnectReason;
+}
+
+VpnStatus StrongSwanVpnManager::statusLocked() const
+{
+    // A saved, enabled profile makes the tunnel's state visible, even before this process
+    // loaded it: the daemon is the one authority on a tunnel an earlier run left up.
+    return _known && profileUsable(*_known) ? _tunnel : VpnStatus::Invalid;
+}
+
+void StrongSwanVpnManager::start()
+{
+    std::lock_guard lock(_mutex);
+    if (!_loaded || !_known)
+        throw VpnError(VpnErrorCode::ConfigurationInvalid);
+    if (!profileUsable(*_known))
+        throw VpnError(VpnErrorCode::ConfigurationDisabled);
+    if (_tunnel != VpnStatus::Disconnected)
+        return; // on its way up, up, or still going down: dropped, as the system does
+    const quint64 sequence = ++_sequence;
+    setTunnelLocked(VpnStatus::Connecting);
+    _connects.post(
+        [this, sequence, protocol = *_known->protocol]() { runConnect(sequence, protocol); });
+}
+
+void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
+{
+    const auto current = [this, sequence]() {
+        std::lock_guard lock(_mutex);
+        return _sequence == sequence;
+    };
+    // Down: disconnecting while the daemon is tidied, then disconnected.
+    const auto fail = [this, sequence](const QString &reason, bool tidyDaemon) {
+        {
+            std::lock_guard lock(_mutex);
+            if (_sequence != sequence)
+                return;
+            beginDownLocked(reason);
+        }
+        if (tidyDaemon)
+            terminateAndCleanUp();
+        std::lock_guard lock(_mutex);
+        if (_sequence == sequence)
+            setTunnelLocked(VpnStatus::Disconnected);
+    };
+
+    // The agent reads the password through the profile's reference, as the system's does; a
+    // missing or dead reference fails like a wrong password.
+    const std::optional<QByteArray> secret =
+        _keychain.resolvePersistentReference(protocol.passwordReference);
+    if (!secret) {
+        log(QStringLiteral("no password behind the profile's keychain reference"));
+        return fail(charon::kReasonAuthentication, false);
+    }
+
+    vici::Connection connection;
+    try {
+        connection = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+        const ActiveConnection active(*this, connection);
+        if (!_settings.caCertificates.isEmpty()) {
+            const auto bundle = charon::readCertificateBundle(_settings.caCertificates);
+            if (bundle)
+                charon::loadCaCertificates(connection, *bundle);
+            else
+                log(QStringLiteral("cannot read the CA certificates ") + _settings.caCertificates);
+        }
+        charon::loadEapSecret(connection, protocol.username, *secret);
+        charon::loadConnection(
+            connection, {protocol.serverAddress, protocol.remoteIdentifier, protocol.username});
+        if (!current())
+            return cleanUp(&connection); // stopped while preparing
+        const charon::InitiateResult result =
+            charon::initiate(connection, _settings.initiateTimeout);
+        if (result.established) {
+            std::lock_guard lock(_mutex);
+            if (_sequence == sequence)
+                setTunnelLocked(VpnStatus::Connected);
+            return;
+        }
+        if (!current())
+            return; // a stop ended this attempt and cleans up itself
+        log(QStringLiteral("initiate failed: ") + result.reason);
+        // A daemon that gave up on its own may still hold a half-open SA.
+        connection.close();
+        fail(result.reason, true);
+    } catch (const vici::Error &e) {
+        log(QStringLiteral("connect failed: ") + QString::fromStdString(e.what()));
+        connection.close();
+        const bool reachable = e.kind() != vici::Error::Kind::SocketMissing &&
+            e.kind() != vici::Error::Kind::Refused &&
+            e.kind() != vici::Error::Kind::PermissionDenied;
+        fail(charon::reasonFor(e), reachable);
+    }
+}
+
+void StrongSwanVpnManager::stop()
+{
+    std::lock_guard lock(_mutex);
+    if (_tunnel == VpnStatus::Disconnected || _tunnel == VpnStatus::Disconnecting)
+        return;
+    const quint64 sequence = ++_sequence;
+    setTunnelLocked(VpnStatus::Disconnecting);
+    _stops.post([this, sequence]() { runStop(sequence); });
+}
+
+void StrongSwanVpnManager::runStop(quint64 sequence)
+{
+    terminateAndCleanUp();
+    std::lock_guard lock(_mutex);
+    if (_sequence == sequence)
+        setTunnelLocked(VpnStatus::Disconnected);
+}
+
+void StrongSwanVpnManager::terminateAndCleanUp()
+{
+    try {
+        vici::Connection connection = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+        charon::terminate(connection);
+        cleanUp(&connection);
+    } catch (const vici::Error &e) {
+        // A daemon that is gone holds no tunnel and no secret any more.
+        log(QStringLiteral("ending the tunnel: ") + QString::fromStdString(e.what()));
+    }
+}
+
+void StrongSwanVpnManager::cleanUp(vici::Connection *connection)
+{
+    try {
+        vici::Connection own;
+        if (!connection || !connection->isOpen()) {
+            own = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+            connection = &own;
+        }
+        charon::unloadEapSecret(*connection);
+        charon::unloadConnection(*connection);
+    } catch (const vici::Error &e) {
+        log(QStringLiteral("cleaning up: ") + QString::fromStdString(e.what()));
+    }
+}
+
+// --- following the daemon ------------------------------------------------------------------
+
+void StrongSwanVpnManager::watch()
+{
+    while (!_stopping) {
+        watchOnce();
+        _watching = false;
+        std::unique_lock lock(_wakeMutex);
+        _wake.wait_for(lock, _settings.reconnectInterval, [this]() { return bool(_stopping); });
+    }
+}
+
+void StrongSwanVpnManager::watchOnce()
+{
+    vici::Connection events;
+    try {
+        events = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+        for (const char *name : {"ike-updown", "child-updown", "ike-rekey", "child-rekey"})
+            events.registerEvent(name, kOpenTimeout);
+        // Registered first, so nothing that happens after this look-up is missed.
+        vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+        daemonState(charon::listSa(query));
+    } catch (const vici::Error &) {
+        return; // not running (yet): look again later
+    }
+    _watching = true;
+    try {
+        while (!_stopping) {
+            if (const std::optional<vici::Packet> event = events.readEvent(kWatchSlice))
+                onEvent(*event);
+        }
+    } catch (const vici::Error &e) {
+        log(QStringLiteral("lost the daemon: ") + QString::fromStdString(e.what()));
+        daemonLost();
+    }
+}
+
+void StrongSwanVpnManager::daemonState(const charon::SaState &state)
+{
+    std::lock_guard lock(_mutex);
+    if (_tunnel == VpnStatus::Connecting || _tunnel == VpnStatus::Disconnecting)
+        return; // a sequence of this process decides
+    if (state.established && _tunnel == VpnStatus::Disconnected)
+        setTunnelLocked(VpnStatus::Connected);
+    else if (!state.established && isUp(_tunnel))
+        dropLocked();
+}
+
+void StrongSwanVpnManager::onEvent(const vici::Packet &event)
+{
+    const vici::Section *sa = ownSa(event);
+    if (!sa)
+        return;
+    const bool up = vici::isYes(event.message.value("up"));
+    std::lock_guard lock(_mutex);
+    if ((event.name == "ike-updown" || event.name == "child-updown") && !up && isUp(_tunnel)) {
+        // Down without this process asking: the gateway ended the session, or dead-peer
+        // detection gave up on it.
+        dropLocked();
+    } else if (event.name == "child-updown" && up && _tunnel == VpnStatus::Disconnected) {
+        // Brought up by someone else (swanctl, another run): the system's tunnel is up.
+        setTunnelLocked(VpnStatus::Connected);
+    }
+}
+
+void StrongSwanVpnManager::daemonLost()
+{
+    std::lock_guard lock(_mutex);
+    if (_tunnel == VpnStatus::Disconnected || _tunnel == VpnStatus::Disconnecting)
+        return;
+    ++_sequence;
+    beginDownLocked(charon::kReasonServiceStopped);
+    // Nothing to tidy: a daemon that went away took the tunnel and the secret with it.
+    setTunnelLocked(VpnStatus::Disconnected);
+}
+
+void StrongSwanVpnManager::beginDownLocked(const QString &reason)
+{
+    _lastDisconnectReason = reason;
+    SimVpnState stored = _store.read();
+    stored.lastDisconnectReason = reason;
+    _store.write(stored);
+    setTunnelLocked(VpnStatus::Disconnecting);
+}
+
+void StrongSwanVpnManager::dropLocked()
+{
+    const quint64 sequence = ++_sequence;
+    beginDownLocked(charon::kReasonConnectionLost);
+    // The secret and connection of a dropped tunnel are not needed any more.
+    _stops.post([this, sequence]() {
+        terminateAndCleanUp();
+        std::lock_guard lock(_mutex);
+        if (_sequence == sequence)
+            setTunnelLocked(VpnStatus::Disconnected);
+    });
+}
+
+void StrongSwanVpnManager::setTunnelLocked(VpnStatus tunnel)
+{
+    const VpnStatus before = statusLocked();
+    _tunnel = tunnel;
+    if (statusLocked() != before)
+        notifyLocked();
+}
+
+// --- delivery ------------------------------------------------------------------------------
+
+void StrongSwanVpnManager::notifyLocked()
+{
+    _notifications.post([this]() {
+        std::vector<StatusObserver> observers;
+        {
+            std::lock_guard lock(_observersMutex);
+            for (const auto &entry : _observers)
+                observers.push_back(entry.second);
+        }
+        for (const auto &observer : observers)
+            observer();
+    });
+}
+
+VpnManager::ObserverId StrongSwanVpnManager::addStatusObserver(StatusObserver observer)
+{
+    std::lock_guard lock(_observersMutex);
+    const ObserverId id = _nextObserver++;
+    _observers.emplace(id, std::move(observer));
+    return id;
+}
+
+void StrongSwanVpnManager::removeStatusObserver(ObserverId id)
+{
+    std::lock_guard lock(_observersMutex);
+    _observers.erase(id);
+}
+
+} // namespace host::platform

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "host/platform/charon_control.h"
+#include "host/platform/keychain.h"
+#include "host/platform/serial_queue.h"
+#include "host/platform/sim_vpn_store.h"
+#include "host/platform/vpn_manager.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace host::platform {
+
+struct StrongSwanSettings
+{
+    // charon's VICI socket.
+    std::string socketPath = vici::kDefaultSocketPath;
+    // A PEM bundle of the certificate authorities a gateway certificate may chain to; loaded
+    // into the daemon before each connect. Empty or unreadable: the daemon's own trust only.
+    QString caCertificates;
+    // Where the profile is kept (the same place and form as the simulated system's).
+    QString configDir = SimVpnStore::defaultConfigDir();
+    // How long an initiate may take before the attempt counts as "server not responding".
+    std::chrono::milliseconds initiateTimeout {45000};
+    // How soon a vanished daemon is looked for again.
+    std::chrono::milliseconds reconnectInterval {1000};
+};
+
+// The system VPN facility on Linux: strongSwan's charon, driven over its VICI socket.
+//
+// The profile is kept in the configuration directory like the simulated system keeps it (the
+// password only as its keychain reference). Starting loads the trust anchors, the EAP secret
+// (read through the profile's keychain reference, handed to charon only over VICI, under an id
+// so it can be unloaded) and the connection, then initiates; stopping terminates the IKE SA and
+// unloads the secret and the connection. The status follows the daemon: the outcome of each
+// initiate, its updown events on a separate connection, and list-sas when the manager (re)joins
+// the daemon, so a tunnel left up by an earlier run shows as connected.
+//
+// Threads: connect attempts and preferences completions run on one worker, stops on another
+// (a stop must not wait behind a long initiate), events are read on a third, and status
+// notifications are delivered on a fourth, in order. Every public call may come from any
+// thread.
+class StrongSwanVpnManager : public VpnManager
+{
+public:
+    StrongSwanVpnManager(Keychain &keychain, StrongSwanSettings settings);
+    ~StrongSwanVpnManager() override;
+
+    void loadFromPreferences(Completion completion) override;
+    void saveToPreferences(Completion completion) override;
+
+    std::optional<IKEv2Protocol> protocolConfiguration() const override;
+    void setProtocolConfiguration(std::optional<IKEv2Protocol> protocol) override;
+    QString localizedDescription() const override;
+    void setLocalizedDescription(const QString &description) override;
+    bool isOnDemandEnabled() const override;
+    void setOnDemandEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+
+    VpnConnection &connection() override { return _connection; }
+
+    ObserverId addStatusObserver(StatusObserver observer) override;
+    void removeStatusObserver(ObserverId id) override;
+
+    // For tests: whether the event watcher is in touch with the daemon.
+    bool watchingDaemon() const { return _watching; }
+
+private:
+    class Connection : public VpnConnection
+    {
+    public:
+        explicit Connection(StrongSwanVpnManager &manager) : _manager(manager) { }
+        VpnStatus status() const override;
+        void startVPNTunnel() override;
+        void stopVPNTunnel() override;
+        QString lastDisconnectReason() const override;
+
+    private:
+        StrongSwanVpnManager &_manager;
+    };
+
+    void start();
+    void stop();
+    void runConnect(quint64 sequence, IKEv2Protocol protocol);
+    void runStop(quint64 sequence);
+    // Unloads what a connect loaded; the daemon may be gone.
+    void cleanUp(vici::Connection *connection);
+    // Ends the app's IKE SA, then cleans up; the daemon may be gone.
+    void terminateAndCleanUp();
+    std::optional<VpnError> performLoad();
+    std::optional<VpnError> performSave(const SimVpnProfile &profile);
+
+    void watch();
+    void watchOnce();
+    void onEvent(const vici::Packet &event);
+    void daemonState(const charon::SaState &state);
+    void daemonLost();
+
+    // Under _mutex.
+    VpnStatus statusLocked() const;
+    void setTunnelLocked(VpnStatus tunnel);
+    // Keeps the reason and moves to disconnecting; the caller finishes with disconnected.
+    void beginDownLocked(const QString &reason);
+    // An unasked drop: down, and what the tunnel loaded is unloaded.
+    void dropLocked();
+    void notifyLocked();
+
+    Keychain &_keychain;
+    const StrongSwanSettings _settings;
+    const SimVpnStore _store;
+    Connection _connection {*this};
+
+    mutable std::mutex _mutex;
+    SimVpnProfile _working;
+    std::optional<SimVpnProfile> _known;
+    quint64 _knownGeneration = 0;
+    bool _loaded = false;
+    VpnStatus _tunnel = VpnStatus::Disconnected;
+    QString _lastDisconnectReason;
+    // Bumped by every start, stop and drop: an outcome that arrives for an older sequence is
+    // ignored.
+    quint64 _sequence = 0;
+
+    std::mutex _observersMutex;
+    std::map<ObserverId, StatusObserver> _observers;
+    ObserverId _nextObserver = 1;
+
+    std::atomic_bool _stopping {false};
+    std::atomic_bool _watching {false};
+    std::mutex _wakeMutex;
+    std::condition_variable _wake;
+    // The socket of a running connect attempt, cut when the manager ends (under _wakeMutex).
+    int _activeDescriptor = -1;
+    class ActiveConnection
+    {
+    public:
+        ActiveConnection(StrongSwanVpnManager &manager, const vici::Connection &connection);
+        ~ActiveConnection();
+
+    private:
+        StrongSwanVpnManager &_manager;
+    };
+
+    // Last, so they stop before anything their jobs use goes away.
+    SerialQueue _notifications;
+    SerialQueue _connects;
+    SerialQueue _stops;
+    std::thread _watcher;
+};
+
+} // namespace host::platform
