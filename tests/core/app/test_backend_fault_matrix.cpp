@@ -58,16 +58,20 @@ struct Outcome
     QStringList visibleTexts;
 };
 
+// App time runs five times faster, so a 2 MB answer still has time to arrive before the shortest
+// time-out (eSIM plans, 4 s) runs out on a busy machine; where the backend never answers, it runs
+// a hundred times faster, so even the longest time-out (chat, 35 s) passes in well under a second.
+constexpr double kAnsweringSpeed = 5.0;
+constexpr double kSilentSpeed = 100.0;
+
 struct Rig
 {
-    // Time-outs run five times faster: the longest (chat, 35 s) takes 7 s, and a 2 MB answer
-    // still has time to arrive before the shortest (eSIM plans, 4 s) runs out.
-    testsupport::TestEnvironment env {5.0};
+    testsupport::TestEnvironment env;
     FakeBackend backend;
     engine::InProcessMessenger messenger;
     testsupport::FakeVpnHost host {&messenger.hostSide()};
 
-    Rig()
+    explicit Rig(double timeSpeed) : env(timeSpeed)
     {
         backend.installAsBackend();
         engine::setCoreMessenger(&messenger.coreSide());
@@ -300,7 +304,7 @@ private Q_SLOTS:
         QFETCH(Fault, fault);
         const EndpointCase endpointCase = endpointCases().value(endpoint);
         const EndpointInfo &info = endpointInfo(endpointCase.endpoint);
-        Rig rig;
+        Rig rig(fault == Fault::TimeOut ? kSilentSpeed : kAnsweringSpeed);
         FakeBackend elsewhere;
         elsewhere.setJson(info.method, info.path, endpointCase.acceptable);
         rig.backend.setRoute(info.method, info.path,
