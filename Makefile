@@ -2,8 +2,9 @@
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
 CTEST_ARGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run run-tunnel screenshots bench asan package format clean
+.PHONY: all deps configure build test run run-tunnel screenshots bench asan fuzz package format clean
 
 all: build
 
@@ -39,6 +40,12 @@ asan:
 package: build
 	cd $(BUILD_DIR) && cpack
 	@ls -1 $(BUILD_DIR)/kelvane_*.deb
+
+# Every fuzz target for FUZZ_SECONDS each (two at a time), from its seeds in fuzz/corpus/.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	scripts/run-fuzz build/fuzz $(FUZZ_SECONDS)
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

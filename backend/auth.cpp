@@ -32,4 +32,16 @@ bool hasBearerKey(const Request &request, const QByteArray &apiKey)
     return sameSecret(value.mid(schemeLength), apiKey);
 }
 
+Router::Guard apiKeyGuard(const BackendConfig &config)
+{
+    return {[key = config.apiKey](const Request &request) { return hasApiKey(request, key); },
+            QStringLiteral("Invalid or missing API key")};
+}
+
+Router::Guard bearerKeyGuard(const BackendConfig &config)
+{
+    return {[key = config.apiKey](const Request &request) { return hasBearerKey(request, key); },
+            QStringLiteral("Invalid or missing bearer token")};
+}
+
 } // namespace devbackend

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/http_types.h"
+#include "backend/router.h"
 
 namespace devbackend {
 
@@ -18,5 +19,9 @@ struct BackendConfig
 bool hasApiKey(const Request &request, const QByteArray &apiKey);
 // Header Authorization is "Bearer " + the key (the scheme name in any letter case).
 bool hasBearerKey(const Request &request, const QByteArray &apiKey);
+
+// Route guards for the two ways the app presents the key.
+Router::Guard apiKeyGuard(const BackendConfig &config);
+Router::Guard bearerKeyGuard(const BackendConfig &config);
 
 } // namespace devbackend

@@ -2,12 +2,8 @@
 
 #include "backend/routes/routes.h"
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
-#include <QSslCertificate>
-#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <cstdio>
 #include <exception>
@@ -16,38 +12,6 @@
 namespace devbackend {
 
 namespace {
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get:
-        return "GET";
-    case QHttpServerRequest::Method::Put:
-        return "PUT";
-    case QHttpServerRequest::Method::Delete:
-        return "DELETE";
-    case QHttpServerRequest::Method::Post:
-        return "POST";
-    case QHttpServerRequest::Method::Head:
-        return "HEAD";
-    case QHttpServerRequest::Method::Options:
-        return "OPTIONS";
-    case QHttpServerRequest::Method::Patch:
-        return "PATCH";
-    case QHttpServerRequest::Method::Connect:
-        return "CONNECT";
-    case QHttpServerRequest::Method::Trace:
-        return "TRACE";
-    default:
-        return "UNKNOWN";
-    }
-}
-
-Request toRequest(const QHttpServerRequest &request)
-{
-    return Request {methodName(request.method()), request.url().path(QUrl::FullyEncoded),
-                    request.headers(), request.body()};
-}
-
 // A route that throws answers 500 rather than taking the server down.
 Reply answer(const Router &router, const Request &request)
 {
@@ -58,19 +22,12 @@ Reply answer(const Router &router, const Request &request)
     }
 }
 
-void send(QHttpServerResponder &responder, const Reply &reply)
-{
-    responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-    for (const auto &[name, value] : reply.headers)
-        responder.writeHeader(name, value);
-    responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-    responder.writeBody(reply.body);
-}
-
 void logRequest(const Request &request, int status, qint64 elapsedMs)
 {
-    std::fprintf(stderr, "%s %s %d %lld ms\n", request.method.constData(),
-                 request.path.toUtf8().constData(), status, static_cast<long long>(elapsedMs));
+    const QByteArray method = request.method.isEmpty() ? QByteArray("-") : request.method;
+    const QByteArray path = request.path.isEmpty() ? QByteArray("-") : request.path.toUtf8();
+    std::fprintf(stderr, "%s %s %d %lld ms\n", method.constData(), path.constData(), status,
+                 static_cast<long long>(elapsedMs));
     std::fflush(stderr);
 }
 
@@ -83,8 +40,7 @@ std::optional<QByteArray> readFile(const QString &path)
 }
 } // namespace
 
-DevBackendServer::DevBackendServer(BackendConfig config, QObject *parent)
-    : QAbstractHttpServer(parent)
+DevBackendServer::DevBackendServer(BackendConfig config, QObject *parent) : QTcpServer(parent)
 {
     addAllRoutes(_router, config);
 }
@@ -107,14 +63,15 @@ QString DevBackendServer::useTls(const QString &certificateFile, const QString &
     if (key.isNull())
         return QStringLiteral("%1 holds no unencrypted PEM RSA or EC key").arg(keyFile);
 
-    sslSetup(certificate, key);
+    _certificate = certificate;
+    _key = key;
     _tls = true;
     return {};
 }
 
 bool DevBackendServer::listenOn(const QHostAddress &address, quint16 port)
 {
-    _port = listen(address, port);
+    _port = listen(address, port) ? serverPort() : 0;
     _address = address;
     return _port != 0;
 }
@@ -128,23 +85,29 @@ QString DevBackendServer::origin() const
         QLatin1Char(':') + QString::number(_port);
 }
 
-bool DevBackendServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+void DevBackendServer::incomingConnection(qintptr socketDescriptor)
 {
-    QElapsedTimer timer;
-    timer.start();
-    const Request incoming = toRequest(request);
-    const Reply reply = answer(_router, incoming);
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, reply);
-    logRequest(incoming, reply.status, timer.elapsed());
-    return true;
-}
-
-void DevBackendServer::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
-{
-    // Every request is handled above; this only keeps the server's contract complete.
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, errorReply(404, QStringLiteral("Not found")));
+    QTcpSocket *socket = nullptr;
+    if (_tls) {
+        auto *secure = new QSslSocket(this);
+        if (!secure->setSocketDescriptor(socketDescriptor)) {
+            delete secure;
+            return;
+        }
+        secure->setLocalCertificate(_certificate);
+        secure->setPrivateKey(_key);
+        secure->startServerEncryption();
+        socket = secure;
+    } else {
+        socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(socketDescriptor)) {
+            delete socket;
+            return;
+        }
+    }
+    new HttpConnection(
+        socket, _limits, [this](const Request &head) { return _router.refusal(head); },
+        [this](const Request &request) { return answer(_router, request); }, logRequest);
 }
 
 } // namespace devbackend

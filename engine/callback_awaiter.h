@@ -1,5 +1,8 @@
 #pragma once
 
+// Qt's global header before <coroutine>: moc reads this header in C++17 mode and can only
+// follow the standard headers once Qt has set things up.
+#include <QtGlobal>
 #include <coroutine>
 #include <functional>
 #include <optional>

@@ -54,8 +54,9 @@ Printer &printer()
 
 } // namespace
 
-void print(const QString &text)
+void print(const QString &rawText)
 {
+    const QString text = escapeControls(rawText);
     Printer &p = printer();
     for (Capture *capture : p.captures)
         capture->_lines << text;

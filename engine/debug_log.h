@@ -7,8 +7,15 @@
 // (a delayed line never overtakes an earlier one).
 namespace engine::log {
 
-// Queues one line for the console.
+// Queues one line for the console. Control characters in it are escaped (see escapeControls),
+// so every call stays one line whatever outside text it carries.
 void print(const QString &line);
+
+// Outside text made fit for a one-line log entry: line feed, carriage return and tab become
+// \n, \r and \t, every other control character (and the Unicode line and paragraph
+// separators) \xHH or \uHHHH. A message can then neither start a line of its own nor drive
+// the terminal it is shown on.
+QString escapeControls(const QString &text);
 
 // marker, blank, tag in square brackets, blank, message: "🔵 [VPN] STEP 1: Initialization".
 void line(const QString &marker, const QString &tag, const QString &message);

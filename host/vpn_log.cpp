@@ -1,8 +1,11 @@
 #include "host/vpn_log.h"
 
+#include "engine/debug_log.h"
+
 #include <QDateTime>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -13,9 +16,18 @@ const char *const kLogPathVariable = "KELVANE_VPN_LOG";
 const QString kDefaultLogPath = QStringLiteral("/tmp/kelvane_macos_vpn.log");
 
 // /tmp is shared with every other user: the log is never reached through a symbolic link
-// someone planted there, and a new log is readable by its owner only.
-constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
+// someone planted there, and a new log is readable by its owner only. Non-blocking, so a FIFO
+// planted in its place cannot hold the caller in open().
+constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 constexpr mode_t kLogFileMode = 0600;
+
+// Only our own regular file: another user who creates the name first (a file they own and may
+// read, a FIFO, a device) must not receive the server and user names.
+bool isOwnRegularFile(int fd)
+{
+    struct stat info;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
+}
 
 void appendLine(const QString &path, const QByteArray &line)
 {
@@ -26,6 +38,10 @@ void appendLine(const QString &path, const QByteArray &line)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return;
+    if (!isOwnRegularFile(fd)) {
+        ::close(fd);
+        return;
+    }
     // One write per line: with O_APPEND the kernel keeps concurrent lines from interleaving.
     ssize_t written;
     do {
@@ -44,14 +60,12 @@ QString vpnLogPath()
 
 void logVpn(const QString &message)
 {
-    const QByteArray utf8 = message.toUtf8();
-    // The message is an argument, never the format: it may hold '%' from outside.
-    ::syslog(LOG_NOTICE, "[KelvaneVPN] %s", utf8.constData());
-
     // One message, one line: server and user names come from outside and must not be able to
-    // start a line of their own.
-    QByteArray oneLine = utf8;
-    oneLine.replace('\r', "\\r").replace('\n', "\\n");
+    // start a line of their own or drive a terminal.
+    const QByteArray oneLine = engine::log::escapeControls(message).toUtf8();
+    // The message is an argument, never the format: it may hold '%' from outside.
+    ::syslog(LOG_NOTICE, "[KelvaneVPN] %s", oneLine.constData());
+
     const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate);
     const QByteArray line = '[' + stamp.toUtf8() + "] " + oneLine + '\n';
     appendLine(vpnLogPath(), line);

@@ -15,10 +15,8 @@ bool isPhoneNumber(const QString &phone)
                     [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
 }
 
-Reply linkWhatsapp(const Request &request, const BackendConfig &config)
+Reply linkWhatsapp(const Request &request)
 {
-    if (!hasApiKey(request, config.apiKey))
-        return errorReply(401, QStringLiteral("Invalid or missing API key"));
     const auto body = parseObject(request.body);
     if (!body)
         return errorReply(400, QStringLiteral("Body must be a JSON object"));
@@ -35,8 +33,7 @@ Reply linkWhatsapp(const Request &request, const BackendConfig &config)
 
 void addAccountRoutes(Router &router, const BackendConfig &config)
 {
-    router.add("POST", QStringLiteral("/api/link-whatsapp"),
-               [config](const Request &request) { return linkWhatsapp(request, config); });
+    router.add("POST", QStringLiteral("/api/link-whatsapp"), linkWhatsapp, apiKeyGuard(config));
 }
 
 } // namespace devbackend

@@ -54,8 +54,6 @@ Reply connectThroughGateway(GatewayProvisioner &gateway, const QString &serverId
 
 Reply connect(const Request &request, const BackendConfig &config)
 {
-    if (!hasApiKey(request, config.apiKey))
-        return errorReply(401, QStringLiteral("Invalid or missing API key"));
     const auto body = parseObject(request.body);
     if (!body)
         return errorReply(400, QStringLiteral("Body must be a JSON object"));
@@ -86,10 +84,8 @@ Reply connect(const Request &request, const BackendConfig &config)
                      });
 }
 
-Reply health(const Request &request, const BackendConfig &config)
+Reply health(const Request &)
 {
-    if (!hasBearerKey(request, config.apiKey))
-        return errorReply(401, QStringLiteral("Invalid or missing bearer token"));
     return jsonReply(200,
                      nlohmann::ordered_json {
                          {"status", "ok"},
@@ -101,10 +97,10 @@ Reply health(const Request &request, const BackendConfig &config)
 
 void addVpnRoutes(Router &router, const BackendConfig &config)
 {
-    router.add("POST", QStringLiteral("/api/connect"),
-               [config](const Request &request) { return connect(request, config); });
-    router.add("GET", QStringLiteral("/api/health"),
-               [config](const Request &request) { return health(request, config); });
+    router.add(
+        "POST", QStringLiteral("/api/connect"),
+        [config](const Request &request) { return connect(request, config); }, apiKeyGuard(config));
+    router.add("GET", QStringLiteral("/api/health"), health, bearerKeyGuard(config));
 }
 
 } // namespace devbackend

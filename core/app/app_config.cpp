@@ -1,7 +1,8 @@
 #include "core/app/app_config.h"
 
+#include "core/app/config_file.h"
+
 #include <QHostAddress>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -16,9 +17,7 @@ QString AppConfig::configFilePath()
 QString AppConfig::value(const QString &key, const QString &defaultValue)
 {
     // Read afresh each time: the file is tiny and tests point XDG_CONFIG_HOME elsewhere.
-    QSettings settings(configFilePath(), QSettings::IniFormat);
-    const QVariant v = settings.value(key);
-    return v.isValid() ? v.toString() : defaultValue;
+    return config_file::read(configFilePath()).value(key, defaultValue);
 }
 
 QString AppConfig::value(const char *envName, const QString &key, const QString &defaultValue)

@@ -1,6 +1,7 @@
 #include "core/app/backend_client.h"
 
 #include "core/app/app_config.h"
+#include "core/services/json_fields.h"
 #include "engine/debug_log.h"
 #include "engine/errors.h"
 
@@ -26,6 +27,23 @@ const QByteArray kApiKeyHeader = QByteArrayLiteral("X-API-Key");
 const QByteArray kAuthorization = QByteArrayLiteral("Authorization");
 const QByteArray kPrivacyMode = QByteArrayLiteral("X-Privacy-Mode");
 const QByteArray kUserId = QByteArrayLiteral("X-User-Id");
+
+// The largest answer any endpoint may send: ours are a few kilobytes (a chat answer perhaps
+// some tens); anything bigger is refused while it arrives, before it can fill memory, a log
+// line or a snack bar.
+constexpr qint64 kMaxResponseBytes = 1024 * 1024;
+
+// Errors that Qt derives from an HTTP status (401, 404, 500 ...): the status tells the story.
+// Every other error (reset, closed mid-body, TLS, time-out) means the answer is incomplete.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return (code >= QNetworkReply::ContentAccessDenied &&
+            code <= QNetworkReply::UnknownContentError) ||
+        error == QNetworkReply::ProtocolInvalidOperationError ||
+        error == QNetworkReply::ProxyAuthenticationRequiredError ||
+        (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
 
 engine::SocketException socketError(QNetworkReply *reply, const QUrl &url)
 {
@@ -100,15 +118,7 @@ QString BackendClient::urlFor(Endpoint endpoint)
 
 json BackendClient::decodeObject(const QByteArray &body)
 {
-    json value;
-    try {
-        value = json::parse(body.constData(), body.constData() + body.size());
-    } catch (const json::exception &e) {
-        throw engine::FormatException(QString::fromUtf8(e.what()));
-    }
-    if (!value.is_object())
-        throw engine::FormatException(QStringLiteral("response body is not a JSON object"));
-    return value;
+    return parseJsonObject(body);
 }
 
 QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
@@ -129,6 +139,10 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
     netRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     netRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     netRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // A redirect is never followed: the API key and the device token go to the configured
+    // origin only, and a 3xx is an answer like any other status that is not 200.
+    netRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                            QNetworkRequest::ManualRedirectPolicy);
     for (const auto &[name, value] : headers)
         netRequest.setRawHeader(name, value);
     // Qt keeps idle HTTP connections in a cache shared by every manager of the thread; closing
@@ -138,6 +152,7 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
 
     // A fresh manager per request: nothing (cookies, cache, connections) survives it.
     auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     manager->setCookieJar(nullptr);
     manager->setAutoDeleteReplies(false);
     QElapsedTimer clock;
@@ -161,6 +176,15 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
         });
         timer.start(engine::time::realMs(*info.timeout));
     }
+    bool tooLarge = false;
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&tooLarge, reply](qint64 received, qint64 announced) {
+                         if (!tooLarge &&
+                             (received > kMaxResponseBytes || announced > kMaxResponseBytes)) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
@@ -184,8 +208,22 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
                                            .arg(info.path)
                                            .arg(info.timeout->count()));
     }
+    if (!tooLarge && reply->bytesAvailable() > kMaxResponseBytes)
+        tooLarge = true;
+    if (tooLarge) {
+        engine::log::line(
+            engine::log::kFailure, tag,
+            trace +
+                QStringLiteral(" -> answer larger than %1 bytes, refused").arg(kMaxResponseBytes));
+        throw engine::FormatException(QStringLiteral("the answer of %1 is larger than %2 bytes")
+                                          .arg(info.path)
+                                          .arg(kMaxResponseBytes));
+    }
+    // A status with a network error (the body cut off, the connection reset) is no answer at
+    // all, whatever the status says.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
+    if (!status.isValid() ||
+        (reply->error() != QNetworkReply::NoError && !isStatusError(reply->error()))) {
         engine::log::line(engine::log::kFailure, tag,
                           trace + QStringLiteral(" -> ") + reply->errorString());
         throw socketError(reply, url);

@@ -42,7 +42,8 @@ QCoro::Task<QString> loadOrCreate(QString &cache, IdentityRecipe recipe)
     if (!cache.isEmpty())
         co_return cache;
     try {
-        if (const auto stored = local_files::readTrimmedText(recipe.fileName);
+        if (const auto stored =
+                local_files::readTrimmedText(recipe.fileName, local_files::kMaxIdentityBytes);
             stored && recipe.accept(*stored)) {
             cache = *stored;
             co_return cache;
@@ -60,7 +61,7 @@ QCoro::Task<QString> loadOrCreate(QString &cache, IdentityRecipe recipe)
 std::optional<QString> readOptionalText(const QString &fileName)
 {
     try {
-        const auto text = local_files::readTrimmedText(fileName);
+        const auto text = local_files::readTrimmedText(fileName, local_files::kMaxIdentityBytes);
         if (text && !text->isEmpty())
             return text;
     } catch (const engine::Error &) {

@@ -1,6 +1,7 @@
 #include "core/app/local_files.h"
 
 #include "engine/platform/documents.h"
+#include "engine/platform/regular_file.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -15,20 +16,25 @@ QString pathOf(const QString &fileName)
     return *dir + QLatin1Char('/') + fileName;
 }
 
-std::optional<QByteArray> read(const QString &fileName)
+std::optional<QByteArray> read(const QString &fileName, qint64 maxBytes)
 {
     const QString path = pathOf(fileName);
-    QFile file(path);
-    if (!file.exists())
+    engine::platform::FileContent content = engine::platform::readRegularFile(path, maxBytes);
+    switch (content.status) {
+    case engine::platform::FileContent::Status::Read:
+        return std::move(content.bytes);
+    case engine::platform::FileContent::Status::Missing:
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileSystemException(file.errorString(), path);
-    return file.readAll();
+    case engine::platform::FileContent::Status::Refused:
+    case engine::platform::FileContent::Status::Unreadable:
+        break;
+    }
+    throw FileSystemException(content.error, path);
 }
 
-std::optional<QString> readTrimmedText(const QString &fileName)
+std::optional<QString> readTrimmedText(const QString &fileName, qint64 maxBytes)
 {
-    const auto bytes = read(fileName);
+    const auto bytes = read(fileName, maxBytes);
     if (!bytes)
         return std::nullopt;
     return QString::fromUtf8(*bytes).trimmed();
@@ -40,6 +46,12 @@ void write(const QString &fileName, const QByteArray &content)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileSystemException(file.errorString(), path);
+    // The files hold secrets (the device token) and private data (monitored credentials): the
+    // user's own, whatever the umask says.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        file.cancelWriting();
+        throw FileSystemException(file.errorString(), path);
+    }
     if (file.write(content) != content.size()) {
         file.cancelWriting();
         throw FileSystemException(file.errorString(), path);

@@ -16,4 +16,34 @@ AiModel AiModel::fromJson(const json &object)
     return model;
 }
 
+std::optional<QList<AiModel>> AiModel::listFromAnswer(const json &answer)
+{
+    const json *list = json_fields::find(answer, "models");
+    if (!list || !list->is_array())
+        return std::nullopt;
+    QList<AiModel> models;
+    for (const json &element : *list) {
+        json_fields::requireObject(element, QStringLiteral("a model"));
+        models << fromJson(element);
+    }
+    return models;
+}
+
+std::optional<ChatMessage> ChatMessage::fromAnswer(const json &answer)
+{
+    // Tried in this order; the first that is present and not null is the answer.
+    static constexpr const char *kAnswerKeys[] = {"response", "reply", "text"};
+    std::optional<QString> text;
+    for (const char *key : kAnswerKeys) {
+        if (const json *value = json_fields::find(answer, key)) {
+            text = jsonToText(*value).trimmed();
+            break;
+        }
+    }
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return ChatMessage {*text, false, false, std::nullopt,
+                        json_fields::readOptionalString(answer, "modelName")};
+}
+
 } // namespace kelvane

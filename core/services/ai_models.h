@@ -22,6 +22,9 @@ struct AiModel
 
     // Absent or null keys take their defaults; another JSON type raises engine::TypeError.
     static AiModel fromJson(const json &object);
+    // The models of a models answer, in its order; nothing when "models" is absent or not an
+    // array. Raises engine::TypeError when a model is not a valid object.
+    static std::optional<QList<AiModel>> listFromAnswer(const json &answer);
 
     bool operator==(const AiModel &) const = default;
 };
@@ -34,6 +37,11 @@ struct ChatMessage
     bool isAlert = false;
     std::optional<QStringList> quickReplies;
     std::optional<QString> modelLabel;
+
+    // The backend's answer to a chat request: the first of "response", "reply", "text" that is
+    // present and not null, as trimmed text, labelled with "modelName". Nothing when that text is
+    // missing or empty; a "modelName" that is not text raises engine::TypeError.
+    static std::optional<ChatMessage> fromAnswer(const json &answer);
 
     bool operator==(const ChatMessage &) const = default;
 };

@@ -24,14 +24,6 @@ BreachRecord localResult(const QString &identifier)
              QStringLiteral("Monitoramento 24/7 ativo pela inteligência Kelvane.")}};
 }
 
-BreachRecord recordFromAnswer(const QString &identifier, const json &answer)
-{
-    const qint64 breaches = json_fields::readInteger(answer, "breachesFound", 0);
-    // Any "isSafe" of the answer is ignored: safety follows from the count.
-    return {identifier, isoLocalDateTime(engine::time::now()), breaches, breaches == 0,
-            json_fields::readTextList(answer, "recommendations")};
-}
-
 // Built outside the coroutine: g++ 12 rejects string literals in braced JSON initialisers there.
 BackendRequest breachCheckRequest(const QString &identifier)
 {
@@ -49,7 +41,7 @@ QCoro::Task<BreachRecord> KelvaneShieldService::checkAndMonitorCredential(QStrin
         const BackendRequest request = breachCheckRequest(trimmed);
         const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok())
-            record = recordFromAnswer(trimmed, BackendClient::decodeObject(response.body));
+            record = BreachRecord::fromAnswer(trimmed, BackendClient::decodeObject(response.body));
     } catch (const std::exception &e) {
         engine::log::line(engine::log::kFallback, kTag, kFallbackLine + engine::describeError(e));
     }

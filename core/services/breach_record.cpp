@@ -30,4 +30,11 @@ BreachRecord BreachRecord::fromJson(const json &object)
     return record;
 }
 
+BreachRecord BreachRecord::fromAnswer(const QString &identifier, const json &answer)
+{
+    const qint64 breaches = json_fields::readInteger(answer, "breachesFound", 0);
+    return {identifier, isoLocalDateTime(engine::time::now()), breaches, breaches == 0,
+            json_fields::readTextList(answer, "recommendations")};
+}
+
 } // namespace kelvane

@@ -21,6 +21,10 @@ struct BreachRecord
     // Absent or null keys take their defaults ("checkedAt": now); a value of another JSON type
     // raises engine::TypeError. `isSafe` is taken as stored, never recomputed.
     static BreachRecord fromJson(const json &object);
+    // The record of a breach-check answer for `identifier` checked now: "breachesFound" (default
+    // 0) and "recommendations" only; any "isSafe" of the answer is ignored, safety follows from
+    // the count. A value of another JSON type raises engine::TypeError.
+    static BreachRecord fromAnswer(const QString &identifier, const json &answer);
 
     bool operator==(const BreachRecord &) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include "core/app/app_config.h"
 #include "core/services/iso_date_time.h"
+#include "engine/errors.h"
 #include "engine/time.h"
 
 #include <algorithm>
@@ -71,6 +72,33 @@ EsimPlan EsimPlan::fromJson(const json &object)
     plan.isPopular = readBool(object, "isPopular", false);
     plan.features = readTextList(object, "features");
     return plan;
+}
+
+QList<EsimPlan> EsimPlan::listFromAnswer(const json &answer)
+{
+    QList<EsimPlan> plans;
+    const json *list = json_fields::find(answer, "plans");
+    if (!list)
+        return plans;
+    if (!list->is_array())
+        throw engine::TypeError(QStringLiteral("\"plans\" is not an array"));
+    for (const json &element : *list) {
+        json_fields::requireObject(element, QStringLiteral("a plan"));
+        plans << fromJson(element);
+    }
+    return plans;
+}
+
+QList<ActiveEsimProfile> ActiveEsimProfile::listFromStored(const json &stored)
+{
+    if (!stored.is_array())
+        throw engine::TypeError(QStringLiteral("the stored eSIM list is not an array"));
+    QList<ActiveEsimProfile> profiles;
+    for (const json &element : stored) {
+        json_fields::requireObject(element, QStringLiteral("a stored eSIM profile"));
+        profiles << fromJson(element);
+    }
+    return profiles;
 }
 
 double ActiveEsimProfile::usageProgress() const

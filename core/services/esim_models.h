@@ -28,6 +28,9 @@ struct EsimPlan
     // Absent or null keys take their defaults; another JSON type raises engine::TypeError
     // ("hotspotAllowed" is checked that way and then dropped).
     static EsimPlan fromJson(const json &object);
+    // The plans of a plans answer; empty when it names none ("plans" absent or null). Raises
+    // engine::TypeError when "plans" is not an array or a plan is not a valid object.
+    static QList<EsimPlan> listFromAnswer(const json &answer);
 
     bool operator==(const EsimPlan &) const = default;
 };
@@ -68,6 +71,8 @@ struct ActiveEsimProfile
     // Absent or null keys take their defaults (dates from the clock, addresses from the
     // settings); another JSON type raises engine::TypeError.
     static ActiveEsimProfile fromJson(const json &object);
+    // The stored profile list: an array of profile objects. Raises engine::TypeError otherwise.
+    static QList<ActiveEsimProfile> listFromStored(const json &stored);
 
     bool operator==(const ActiveEsimProfile &) const = default;
 };

@@ -70,22 +70,6 @@ ActiveEsimProfile buildLocalProfile(const EsimPlan &plan)
     return profile;
 }
 
-// The plans of a 200 answer; empty when it names none (a silent fallback).
-QList<EsimPlan> plansOf(const json &answer)
-{
-    QList<EsimPlan> plans;
-    const json *list = json_fields::find(answer, "plans");
-    if (!list)
-        return plans;
-    if (!list->is_array())
-        throw engine::TypeError(QStringLiteral("\"plans\" is not an array"));
-    for (const json &element : *list) {
-        json_fields::requireObject(element, QStringLiteral("a plan"));
-        plans << EsimPlan::fromJson(element);
-    }
-    return plans;
-}
-
 // Built outside the coroutine: g++ 12 rejects string literals in braced JSON initialisers there.
 BackendRequest purchaseRequest(const QString &userId, const EsimPlan &plan)
 {
@@ -109,7 +93,9 @@ QCoro::Task<QList<EsimPlan>> KelvaneEsimService::fetchPlans()
         const BackendRequest request {Endpoint::EsimPlans, std::nullopt, {}, kTag};
         const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
-            QList<EsimPlan> plans = plansOf(BackendClient::decodeObject(response.body));
+            // No plan named (a silent fallback) gives an empty list.
+            QList<EsimPlan> plans =
+                EsimPlan::listFromAnswer(BackendClient::decodeObject(response.body));
             if (!plans.isEmpty())
                 co_return plans;
         }
@@ -153,19 +139,11 @@ QCoro::Task<ActiveEsimProfile> KelvaneEsimService::purchaseAndProvisionEsim(Esim
 QCoro::Task<> KelvaneEsimService::loadLocalEsims()
 {
     try {
-        const auto content = local_files::read(kProfilesFile);
+        const auto content = local_files::read(kProfilesFile, local_files::kMaxListBytes);
         if (!content)
             co_return;
-        const json stored = parseJson(*content);
-        if (!stored.is_array())
-            throw engine::TypeError(QStringLiteral("the stored eSIM list is not an array"));
-        QList<ActiveEsimProfile> loaded;
-        for (const json &element : stored) {
-            json_fields::requireObject(element, QStringLiteral("a stored eSIM profile"));
-            loaded << ActiveEsimProfile::fromJson(element);
-        }
         // Assigned whole, only once every element decoded.
-        profiles() = std::move(loaded);
+        profiles() = ActiveEsimProfile::listFromStored(parseJson(*content));
     } catch (const std::exception &e) {
         engine::log::print(kLoadErrorLine + engine::describeError(e));
     }

@@ -1,6 +1,7 @@
 #include "core/services/json_fields.h"
 
 #include "engine/errors.h"
+#include "engine/json_nesting.h"
 
 #include <cmath>
 #include <limits>
@@ -75,11 +76,28 @@ QString jsonToText(const json &value)
 
 json parseJson(const QByteArray &text)
 {
+    if (!engine::json_nesting::within(text))
+        throw engine::FormatException(QStringLiteral("JSON nested deeper than %1 levels")
+                                          .arg(engine::json_nesting::kMaxDepth));
     try {
         return json::parse(text.constData(), text.constData() + text.size());
     } catch (const json::exception &e) {
-        throw engine::FormatException(QString::fromUtf8(e.what()));
+        // The parser quotes the text it stopped at ("last read: '...'"): outside data that may
+        // hold a password. The position is all a reader of the message needs.
+        std::string message = e.what();
+        if (const auto quoted = message.find("; last read:"); quoted != std::string::npos)
+            message.erase(quoted);
+        throw engine::FormatException(QString::fromStdString(message));
     }
+}
+
+json parseJsonObject(const QByteArray &text)
+{
+    json value = parseJson(text);
+    if (!value.is_object())
+        throw engine::FormatException(
+            QStringLiteral("the JSON text is a %1, not an object").arg(typeNameOf(value)));
+    return value;
 }
 
 QByteArray encodeJson(const json &value)

@@ -16,8 +16,11 @@ using json = nlohmann::ordered_json;
 // form ("5", "2.5", "true"), null as "null", arrays and objects as compact JSON.
 QString jsonToText(const json &value);
 
-// Decodes UTF-8 JSON text; raises engine::FormatException when it is not JSON.
+// Decodes UTF-8 JSON text; raises engine::FormatException when it is not JSON or nests deeper
+// than engine::json_nesting::kMaxDepth. The message never quotes the text.
 json parseJson(const QByteArray &text);
+// Like parseJson, and the value must be an object.
+json parseJsonObject(const QByteArray &text);
 
 // Compact UTF-8 encoding (no white space), keys in insertion order.
 QByteArray encodeJson(const json &value);

@@ -18,8 +18,6 @@ const QString kChatFallbackLine =
     QStringLiteral("Falha na chamada da API remota, usando motor local: ");
 const QString kEmptyPromptAnswer = QStringLiteral("Por favor, digite sua dúvida ou mensagem.");
 constexpr qsizetype kHistoryLength = 6;
-// Tried in this order; the first that is present and not null is the answer.
-constexpr const char *kAnswerKeys[] = {"response", "reply", "text"};
 
 AiModel model(const char *id, const char *name, const char *provider, QString description,
               QString badge, bool isFree, const char *color)
@@ -73,20 +71,6 @@ QList<AiModel> buildDefaultModels()
     };
 }
 
-// The models of a 200 answer, or nothing when "models" is missing or not an array.
-std::optional<QList<AiModel>> modelsOf(const json &answer)
-{
-    const json *list = json_fields::find(answer, "models");
-    if (!list || !list->is_array())
-        return std::nullopt;
-    QList<AiModel> models;
-    for (const json &element : *list) {
-        json_fields::requireObject(element, QStringLiteral("a model"));
-        models << AiModel::fromJson(element);
-    }
-    return models;
-}
-
 BackendRequest chatRequest(const QList<ChatMessage> &conversation, const QString &modelId,
                            const QString &prompt, const QString &userId)
 {
@@ -101,23 +85,6 @@ BackendRequest chatRequest(const QList<ChatMessage> &conversation, const QString
                {"userId", userId.toStdString()},
                {"history", std::move(history)}};
     return {Endpoint::AiChat, std::move(body), userId, kTag};
-}
-
-// The backend's answer, or nothing when it holds no usable text. A "modelName" that is not
-// text is an error.
-std::optional<ChatMessage> answerOf(const json &answer)
-{
-    std::optional<QString> text;
-    for (const char *key : kAnswerKeys) {
-        if (const json *value = json_fields::find(answer, key)) {
-            text = jsonToText(*value).trimmed();
-            break;
-        }
-    }
-    if (!text || text->isEmpty())
-        return std::nullopt;
-    return ChatMessage {*text, false, false, std::nullopt,
-                        json_fields::readOptionalString(answer, "modelName")};
 }
 
 } // namespace
@@ -137,7 +104,7 @@ QCoro::Task<QList<AiModel>> KelvanePrivateAIService::getAvailableModels()
         const BackendRequest request {Endpoint::AiModels, std::nullopt, {}, kTag};
         const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
-            if (auto models = modelsOf(BackendClient::decodeObject(response.body)))
+            if (auto models = AiModel::listFromAnswer(BackendClient::decodeObject(response.body)))
                 co_return std::move(*models);
         }
     } catch (const std::exception &e) {
@@ -160,7 +127,7 @@ QCoro::Task<ChatMessage> KelvanePrivateAIService::generateResponse(QList<ChatMes
         const BackendRequest request = chatRequest(conversation, modelId, trimmed, userId);
         const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
-            if (auto answer = answerOf(BackendClient::decodeObject(response.body)))
+            if (auto answer = ChatMessage::fromAnswer(BackendClient::decodeObject(response.body)))
                 co_return std::move(*answer);
         }
     } catch (const std::exception &e) {

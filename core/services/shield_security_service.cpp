@@ -186,10 +186,19 @@ QCoro::Task<> KelvaneShieldService::initialize()
 QCoro::Task<> KelvaneShieldService::_loadState()
 {
     try {
-        const auto content = local_files::read(kStateFile);
+        const auto content = local_files::read(kStateFile, local_files::kMaxListBytes);
         if (!content)
             co_return;
-        applyStoredState(parseJson(*content));
+        applyStoredContent(*content);
+    } catch (const std::exception &e) {
+        engine::log::print(kLoadErrorLine + engine::describeError(e));
+    }
+}
+
+void KelvaneShieldService::applyStoredContent(const QByteArray &content)
+{
+    try {
+        applyStoredState(parseJson(content));
     } catch (const std::exception &e) {
         engine::log::print(kLoadErrorLine + engine::describeError(e));
     }

@@ -51,6 +51,9 @@ public:
     static QCoro::Task<> initialize();
     // Never fails: a damaged file stops the load at the failing key and is logged.
     static QCoro::Task<> _loadState();
+    // The load's work on the state file's content: decoded and assigned field by field; an error
+    // stops it there and is printed as a load error. Never raises.
+    static void applyStoredContent(const QByteArray &content);
     // Writes all thirteen fields as they are now. Never fails (errors are logged).
     static QCoro::Task<> saveState();
 

@@ -3,10 +3,11 @@
 #include "core/app/app_config.h"
 #include "core/app/identities.h"
 #include "core/app/local_files.h"
+#include "core/app/outside_text.h"
 #include "core/services/iso_date_time.h"
 #include "core/services/json_fields.h"
-#include "core/vpn/secret_redaction.h"
 #include "core/vpn/tunnel_adapter.h"
+#include "core/vpn/tunnel_config.h"
 #include "engine/debug_log.h"
 #include "engine/errors.h"
 #include "engine/time.h"
@@ -30,9 +31,6 @@ const QString kInterfaceName = QStringLiteral("Kelvane Vpn");
 const QString kVpnName = QStringLiteral("Kelvane VPN");
 constexpr engine::time::Millis kPauseAfterStaleDisconnect {300};
 constexpr int kMinPhoneDigits = 10;
-const QStringList kRequiredFields {QStringLiteral("ikev2_username"),
-                                   QStringLiteral("ikev2_password"),
-                                   QStringLiteral("server_endpoint")};
 
 void vlog(const QString &marker, const QString &message)
 {
@@ -54,18 +52,12 @@ QString nowText()
     return isoLocalDateTime(engine::time::now());
 }
 
-bool isPresent(const json &config, const QString &field)
-{
-    const auto it = config.find(field.toStdString());
-    return it != config.end() && !it->is_null() && !jsonToText(*it).isEmpty();
-}
-
 QString headerText(const HttpHeaders &headers)
 {
     QStringList parts;
     for (const auto &[name, value] : headers)
         parts << QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromUtf8(value);
-    return parts.join(QStringLiteral(", "));
+    return outsideText(parts.join(QStringLiteral(", ")));
 }
 
 void logStackTrace()
@@ -77,7 +69,7 @@ void logStackTrace()
 void logFailureDetails(const std::exception &e)
 {
     vlog(kFailure, QStringLiteral("Error type: ") + engine::errorTypeName(e));
-    vlog(kFailure, QStringLiteral("Error message: ") + redactSecrets(engine::describeError(e)));
+    vlog(kFailure, QStringLiteral("Error message: ") + outsideText(engine::describeError(e)));
     logStackTrace();
 }
 
@@ -192,8 +184,7 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
         const BackendRequest request {Endpoint::Connect, body, {}, kTag};
         const HttpResponse response = co_await BackendClient::send(request);
-        const QString bodyText = QString::fromUtf8(response.body);
-        const QString redactedBody = redactSecrets(bodyText, {deviceToken});
+        const QString redactedBody = outsideText(QString::fromUtf8(response.body), {deviceToken});
         vlog(kProgress, QStringLiteral("Response time: %1ms").arg(response.elapsedMs));
         vlog(kProgress, QStringLiteral("Response status: %1").arg(response.status));
         vlog(kProgress, QStringLiteral("Response headers: ") + headerText(response.headers));
@@ -212,22 +203,7 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         vlog(kProgress, QStringLiteral("STEP 3: Parse Configuration"));
         vlog(kProgress, QStringLiteral("Decoding JSON..."));
         try {
-            json decoded;
-            try {
-                decoded = json::parse(response.body.constData(),
-                                      response.body.constData() + response.body.size());
-            } catch (const json::exception &e) {
-                throw engine::FormatException(QString::fromUtf8(e.what()));
-            }
-            if (decoded.is_null()) {
-                _currentConfig.reset();
-            } else if (decoded.is_object()) {
-                _currentConfig = std::move(decoded);
-            } else {
-                throw engine::TypeError(
-                    QStringLiteral("type '%1' is not a subtype of type 'Map<String, dynamic>?'")
-                        .arg(QString::fromUtf8(decoded.type_name())));
-            }
+            _currentConfig = tunnel_config::decode(response.body);
         } catch (const engine::Error &e) {
             vlog(kFailure, QStringLiteral("JSON DECODE FAILED"));
             vlog(kFailure, QStringLiteral("Error: ") + e.toString());
@@ -245,12 +221,10 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
 
         vlog(kProgress, QStringLiteral("STEP 4: Validate Configuration Fields"));
         const json config = _currentConfig.value_or(json::object());
-        for (const QString &field : kRequiredFields) {
-            if (!isPresent(config, field)) {
-                vlog(kFailure, QStringLiteral("MISSING REQUIRED FIELD: ") + field);
-                throw engine::KelvaneException(
-                    QStringLiteral("Missing required field in config: ") + field);
-            }
+        if (const auto missing = tunnel_config::missingField(config)) {
+            vlog(kFailure, QStringLiteral("MISSING REQUIRED FIELD: ") + *missing);
+            throw engine::KelvaneException(QStringLiteral("Missing required field in config: ") +
+                                           *missing);
         }
         const json &endpointValue = config.at("server_endpoint");
         if (!endpointValue.is_string())
@@ -260,10 +234,21 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         const QString password = jsonToText(config.at("ikev2_password"));
         const QString endpoint = jsonToText(endpointValue);
         const QString credential = username + QLatin1Char('|') + password;
+        // Only a host name or address (and a port) goes on to the system's VPN profile.
+        const auto host = tunnel_config::endpointHost(endpoint);
+        if (!host) {
+            vlog(kFailure,
+                 QStringLiteral("INVALID SERVER ENDPOINT: ") + outsideText(endpoint, {password}));
+            throw engine::KelvaneException(
+                QStringLiteral("Invalid server_endpoint in config: expected a host name or "
+                               "address with an optional port"));
+        }
 
         vlog(kSuccess, QStringLiteral("STEP 4: Validation passed"));
         vlog(kProgress, QString(40, QLatin1Char('-')));
-        vlog(kProgress, QStringLiteral("Credential: ") + username + QLatin1Char('|') + kRedacted);
+        vlog(kProgress,
+             QStringLiteral("Credential: ") + outsideText(username, {password}) + QLatin1Char('|') +
+                 kRedacted);
         vlog(kProgress, QString(40, QLatin1Char('-')));
         vlog(kProgress, QStringLiteral("Credential length: %1").arg(credential.size()));
         vlog(kProgress,
@@ -273,13 +258,11 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
                  .arg(credential.size()));
 
         vlog(kProgress, QStringLiteral("STEP 7: Start VPN Tunnel"));
-        const qsizetype colon = endpoint.indexOf(QLatin1Char(':'));
-        const QString host = colon >= 0 ? endpoint.left(colon) : endpoint;
-        vlog(kProgress, QStringLiteral("Clean host: ") + host);
+        vlog(kProgress, QStringLiteral("Clean host: ") + *host);
         vlog(kProgress, QStringLiteral("Raw endpoint: ") + endpoint);
         QElapsedTimer startClock;
         startClock.start();
-        co_await _wireguard().startVpn(host, credential);
+        co_await _wireguard().startVpn(*host, credential);
         vlog(kSuccess, QStringLiteral("VPN started in %1ms").arg(startClock.elapsed()));
 
         vlog(kProgress, QStringLiteral("STEP 8: Setup Connection State Listener"));
@@ -387,7 +370,7 @@ QCoro::Task<bool> KelvaneVpnService::checkServerHealth()
         vlog(kProgress, QStringLiteral("Response headers: ") + headerText(response.headers));
         vlog(kProgress, QStringLiteral("Response body length: %1").arg(response.body.size()));
         vlog(kProgress,
-             QStringLiteral("Response body: ") + redactSecrets(QString::fromUtf8(response.body)));
+             QStringLiteral("Response body: ") + outsideText(QString::fromUtf8(response.body)));
         healthy = response.ok();
         if (healthy)
             vlog(kSuccess, QStringLiteral("Server is HEALTHY"));
@@ -455,12 +438,10 @@ QCoro::Task<> KelvaneVpnService::saveActiveSessionState(QString serverId,
 QCoro::Task<std::optional<json>> KelvaneVpnService::loadActiveSessionState()
 {
     try {
-        const auto bytes = local_files::read(kSessionFile);
+        const auto bytes = local_files::read(kSessionFile, local_files::kMaxRecordBytes);
         if (!bytes)
             co_return std::nullopt;
-        json value = json::parse(bytes->constData(), bytes->constData() + bytes->size());
-        if (value.is_object())
-            co_return value;
+        co_return tunnel_config::decodeSession(*bytes);
     } catch (const std::exception &) {
     }
     co_return std::nullopt;

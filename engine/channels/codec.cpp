@@ -1,6 +1,7 @@
 #include "engine/channels/codec.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace engine::codec {
@@ -125,17 +126,25 @@ public:
         return out;
     }
 
-    // `perItem` is the fewest bytes one item can occupy: a count that cannot fit in the rest of
-    // the message is rejected before anything is reserved for it.
+    // `perItem` is the fewest bytes one item can occupy. The items still owed by every open
+    // list and map are counted together (`_owed`), so a count must fit in what the rest of the
+    // message can hold besides them: nested collections that each claim the whole rest are
+    // rejected before anything is reserved, and all reservations together stay within the
+    // message's own size.
     quint32 count(qsizetype perItem)
     {
         const quint32 n = size();
-        if (qsizetype(n) > remaining() / perItem)
+        const qsizetype free = remaining() - _owed;
+        if (free < 0 || qsizetype(n) > free / perItem)
             throw CodecException(QStringLiteral("collection size %1 exceeds the remaining %2 bytes")
                                      .arg(n)
-                                     .arg(remaining()));
+                                     .arg(std::max<qsizetype>(free, 0)));
+        _owed += qsizetype(n) * perItem;
         return n;
     }
+
+    // One item of a collection begins: the bytes promised for it are now read for real.
+    void beginItem(qsizetype perItem) { _owed -= perItem; }
 
     QString text()
     {
@@ -175,18 +184,21 @@ public:
         case TagBytes:
             return take(size());
         case TagList: {
-            const quint32 n = count(1);
+            const quint32 n = count(kMinListItemBytes);
             EncodableList list;
             list.reserve(n);
-            for (quint32 i = 0; i < n; ++i)
+            for (quint32 i = 0; i < n; ++i) {
+                beginItem(kMinListItemBytes);
                 list.push_back(value(depth + 1));
+            }
             return list;
         }
         case TagMap: {
-            const quint32 n = count(3); // key tag, key size, value tag at least
+            const quint32 n = count(kMinMapEntryBytes);
             EncodableMap map;
             map.reserve(n);
             for (quint32 i = 0; i < n; ++i) {
+                beginItem(kMinMapEntryBytes);
                 if (byte() != TagString)
                     throw CodecException(QStringLiteral("map key is not a text"));
                 QString key = text();
@@ -215,8 +227,12 @@ private:
                                      .arg(remaining()));
     }
 
+    static constexpr qsizetype kMinListItemBytes = 1; // a type byte
+    static constexpr qsizetype kMinMapEntryBytes = 3; // key tag, key size, value tag
+
     const QByteArray &_data;
     qsizetype _pos = 0;
+    qsizetype _owed = 0;
 };
 
 QString optionalText(const EncodableValue &v, const char *what)

@@ -84,5 +84,23 @@ inline QByteArray encodeNotImplemented()
 // "end of stream" for an event.
 Envelope decodeEnvelope(const QByteArray &bytes);
 
+// Runs a decode and turns whatever it raises into CodecException: a message from the other
+// side that cannot be decoded, for whatever reason (running out of memory included), is a
+// decode error, never an exception that escapes a channel.
+template<typename Decode>
+auto guarded(Decode &&decode) -> decltype(decode())
+{
+    try {
+        return decode();
+    } catch (const CodecException &) {
+        throw;
+    } catch (const std::exception &e) {
+        throw CodecException(
+            QStringLiteral("undecodable message: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        throw CodecException(QStringLiteral("undecodable message"));
+    }
+}
+
 } // namespace codec
 } // namespace engine

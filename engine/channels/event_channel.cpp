@@ -69,7 +69,8 @@ EventChannel::listen(EventSubscription::Callbacks callbacks, const EncodableValu
             if (reply)
                 reply({});
             try {
-                const Envelope envelope = codec::decodeEnvelope(message);
+                const Envelope envelope =
+                    codec::guarded([&message] { return codec::decodeEnvelope(message); });
                 switch (envelope.kind) {
                 case Envelope::Kind::Success:
                     if (shared->onEvent)
@@ -99,7 +100,8 @@ EventChannel::listen(EventSubscription::Callbacks callbacks, const EncodableValu
     _messenger->send(_name, codec::encodeMethodCall({QStringLiteral("listen"), arguments}),
                      [reportError = reportListenError, name](const QByteArray &reply) {
                          try {
-                             const Envelope envelope = codec::decodeEnvelope(reply);
+                             const Envelope envelope =
+                                 codec::guarded([&reply] { return codec::decodeEnvelope(reply); });
                              if (envelope.kind == Envelope::Kind::Error)
                                  reportError(PlatformException(envelope.errorCode,
                                                                envelope.errorMessage,

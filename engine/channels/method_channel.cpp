@@ -64,7 +64,7 @@ QCoro::Task<EncodableValue> MethodChannel::invokeMethod(QString method,
             messenger->send(channel, message, std::move(done));
         });
     const QByteArray reply = co_await replyArrives;
-    const Envelope envelope = codec::decodeEnvelope(reply);
+    const Envelope envelope = codec::guarded([&reply] { return codec::decodeEnvelope(reply); });
     switch (envelope.kind) {
     case Envelope::Kind::Success:
         co_return envelope.value;
@@ -90,7 +90,7 @@ void MethodChannel::setMethodCallHandler(MethodCallHandler handler) const
             MethodResult result(std::move(reply));
             MethodCall call;
             try {
-                call = codec::decodeMethodCall(message);
+                call = codec::guarded([&message] { return codec::decodeMethodCall(message); });
             } catch (const CodecException &e) {
                 result.error(QStringLiteral("DECODE_ERR"), e.message());
                 return;

@@ -1,10 +1,15 @@
 #include "host/platform/sim_vpn_scenario.h"
 
-#include <QFile>
+#include "engine/json_nesting.h"
+#include "engine/platform/regular_file.h"
+
 #include <QHostAddress>
+#include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <type_traits>
 
 namespace host::platform {
 namespace {
@@ -12,6 +17,8 @@ namespace {
 using Json = nlohmann::json;
 
 const char *const kScenarioVariable = "KELVANE_SIMVPN_SCENARIO";
+// A scenario is a few hundred bytes of settings.
+constexpr qint64 kMaxScenarioBytes = 64 * 1024;
 
 [[noreturn]] void fail(const std::string &what)
 {
@@ -31,16 +38,36 @@ void checkKeys(const Json &object, std::initializer_list<const char *> known, co
     }
 }
 
+// A whole number that fits T; a fraction, or anything out of T's range, is a mistake (and
+// converting it would be undefined).
+template<typename T>
+T integer(const Json &value, const std::string &what)
+{
+    if (!value.is_number_integer())
+        fail(what + " must be a whole number");
+    const bool fits = value.is_number_unsigned()
+        ? value.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<T>::max())
+        : value.get<std::int64_t>() >= std::int64_t(std::numeric_limits<T>::min()) &&
+            value.get<std::int64_t>() <= std::int64_t(std::numeric_limits<T>::max());
+    if (!fits)
+        fail(what + " is out of range");
+    return value.get<T>();
+}
+
 template<typename T>
 T value(const Json &object, const char *key, T fallback)
 {
     const auto it = object.find(key);
     if (it == object.end())
         return fallback;
-    try {
-        return it->get<T>();
-    } catch (const Json::exception &) {
-        fail(std::string("wrong type for \"") + key + "\"");
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+        return integer<T>(*it, std::string("\"") + key + "\"");
+    } else {
+        try {
+            return it->get<T>();
+        } catch (const Json::exception &) {
+            fail(std::string("wrong type for \"") + key + "\"");
+        }
     }
 }
 
@@ -63,9 +90,7 @@ std::optional<SimVpnScenario::Millis> optionalMillis(const Json &object, const c
 
 VpnErrorCode errorCode(const Json &value, int lowest, int highest)
 {
-    if (!value.is_number_integer())
-        fail("an error code must be an integer");
-    const int code = value.get<int>();
+    const int code = integer<int>(value, "an error code");
     if (code < lowest || code > highest)
         fail("error code " + std::to_string(code) + " is out of range");
     return VpnErrorCode(code);
@@ -87,9 +112,10 @@ std::optional<SimVpnScenario::CallFailure> callFailure(const Json &object, const
     if (it->contains("code"))
         failure.code = errorCode(it->at("code"), kLowestPreferencesError, kHighestPreferencesError);
     for (const Json &call : it->value("calls", Json::array())) {
-        if (!call.is_number_integer() || call.get<int>() < 1)
+        const int number = integer<int>(call, std::string("a call number of ") + key);
+        if (number < 1)
             fail(std::string("\"calls\" of ") + key + " must hold positive call numbers");
-        failure.calls.insert(call.get<int>());
+        failure.calls.insert(number);
     }
     return failure;
 }
@@ -130,10 +156,12 @@ QList<SimVpnScenario::Credentials> readCredentials(const Json &list)
 
 SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
 {
+    if (!engine::json_nesting::within(json))
+        fail("nested deeper than " + std::to_string(engine::json_nesting::kMaxDepth) + " levels");
     Json root;
     try {
         root = Json::parse(json.constData(), json.constData() + json.size());
-    } catch (const Json::parse_error &e) {
+    } catch (const Json::exception &e) { // a syntax error, or a number beyond any double
         fail(std::string("not valid JSON: ") + e.what());
     }
     checkKeys(root,
@@ -190,14 +218,17 @@ SimVpnScenario SimVpnScenario::fromEnvironment()
     const QString path = qEnvironmentVariable(kScenarioVariable);
     if (path.isEmpty())
         return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const engine::platform::FileContent content =
+        engine::platform::readRegularFile(path, kMaxScenarioBytes);
+    if (!content.read()) {
+        const QString why =
+            content.error.isEmpty() ? QStringLiteral("no such file") : content.error;
         std::fprintf(stderr, "kelvane: cannot read the simulated VPN scenario %s: %s\n",
-                     qPrintable(path), qPrintable(file.errorString()));
+                     qPrintable(path), qPrintable(why));
         return {};
     }
     try {
-        return fromJson(file.readAll());
+        return fromJson(content.bytes);
     } catch (const std::runtime_error &e) {
         std::fprintf(stderr, "kelvane: %s (%s); using the defaults\n", e.what(), qPrintable(path));
         return {};

@@ -1,9 +1,14 @@
 #include "host/platform/sim_vpn_store.h"
 
+#include "engine/json_nesting.h"
+#include "engine/platform/regular_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 namespace host::platform {
 namespace {
@@ -12,6 +17,8 @@ using Json = nlohmann::ordered_json;
 
 const QString kFileName = QStringLiteral("system-vpn.json");
 const QString kAppDirName = QStringLiteral("kelvane");
+// The simulator writes well under a kilobyte; anything much bigger is not its file.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
 
 std::string text(const QString &s)
 {
@@ -21,6 +28,24 @@ std::string text(const QString &s)
 QString text(const Json &object, const char *key)
 {
     return QString::fromStdString(object.value(key, std::string()));
+}
+
+// A whole number between `lowest` and `highest`, or `fallback` when absent; anything else means
+// the file is damaged (converting a fraction or a huge value would be undefined).
+template<typename T>
+T integer(const Json &object, const char *key, T fallback, T lowest, T highest)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return fallback;
+    const bool fits = it->is_number_unsigned()
+        ? it->template get<std::uint64_t>() >= std::uint64_t(std::max<T>(lowest, 0)) &&
+            it->template get<std::uint64_t>() <= std::uint64_t(highest)
+        : it->is_number_integer() && it->template get<std::int64_t>() >= std::int64_t(lowest) &&
+            it->template get<std::int64_t>() <= std::int64_t(highest);
+    if (!fits)
+        throw std::invalid_argument(std::string("\"") + key + "\" is not a valid number");
+    return it->template get<T>();
 }
 
 Json protocolToJson(const IKEv2Protocol &p)
@@ -43,8 +68,9 @@ IKEv2Protocol protocolFromJson(const Json &j)
     p.username = text(j, "username");
     p.passwordReference =
         QByteArray::fromBase64(QByteArray::fromStdString(j.value("passwordReference", "")));
-    p.authenticationMethod =
-        IKEv2Protocol::AuthenticationMethod(j.value("authenticationMethod", 0));
+    p.authenticationMethod = IKEv2Protocol::AuthenticationMethod(
+        integer(j, "authenticationMethod", 0, int(IKEv2Protocol::AuthenticationMethod::None),
+                int(IKEv2Protocol::AuthenticationMethod::SharedSecret)));
     p.useExtendedAuthentication = j.value("useExtendedAuthentication", false);
     p.disconnectOnSleep = j.value("disconnectOnSleep", false);
     return p;
@@ -71,7 +97,7 @@ Json stateToJson(const SimVpnState &s)
 SimVpnState stateFromJson(const Json &root)
 {
     SimVpnState s;
-    s.generation = root.value("generation", quint64(0));
+    s.generation = integer<quint64>(root, "generation", 0, 0, std::numeric_limits<quint64>::max());
     if (const auto it = root.find("profile"); it != root.end() && it->is_object()) {
         SimVpnProfile profile;
         profile.localizedDescription = text(*it, "localizedDescription");
@@ -109,15 +135,20 @@ QString SimVpnStore::filePath() const
 
 SimVpnState SimVpnStore::read() const
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const engine::platform::FileContent content =
+        engine::platform::readRegularFile(filePath(), kMaxFileBytes);
+    return content.read() ? parse(content.bytes) : SimVpnState {};
+}
+
+SimVpnState SimVpnStore::parse(const QByteArray &bytes)
+{
+    if (!engine::json_nesting::within(bytes))
         return {};
-    const QByteArray bytes = file.readAll();
     try {
         const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         if (root.is_object())
             return stateFromJson(root);
-    } catch (const Json::exception &) {
+    } catch (const std::exception &) {
         // A damaged file reads as no configuration, as the system would treat it.
     }
     return {};

@@ -38,8 +38,11 @@ public:
     static QString defaultConfigDir();
     QString filePath() const;
 
-    // Nothing stored yet, or a file that cannot be read, gives the empty state.
+    // Nothing stored yet, or a file that cannot be read (not a regular file, larger than the
+    // simulator ever writes, not JSON), gives the empty state.
     SimVpnState read() const;
+    // The state held by a file's content, read as above.
+    static SimVpnState parse(const QByteArray &content);
     // Replaces the file whole and atomically, readable by the user only.
     bool write(const SimVpnState &state) const;
 

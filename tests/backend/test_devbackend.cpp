@@ -2,10 +2,12 @@
 #include "backend/dev_backend_server.h"
 #include "backend/esim_issuer.h"
 #include "tests/backend/http_probe.h"
+#include "tests/support/test_environment.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
 #include <cstdio>
@@ -32,6 +34,32 @@ Headers jsonHeaders(const Headers &extra = {})
 QString text(const ordered_json &value)
 {
     return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+// What comes back for raw bytes sent on a fresh connection, and whether the server closed it.
+struct Exchange
+{
+    QByteArray answer;
+    bool closedByServer = false;
+};
+
+Exchange exchange(quint16 port, const QByteArray &bytes, int waitMs = 5000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    Exchange result;
+    if (!testsupport::waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; },
+                                waitMs))
+        return result;
+    socket.write(bytes);
+    result.closedByServer = testsupport::waitUntil(
+        [&] {
+            result.answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        waitMs);
+    result.answer += socket.readAll();
+    return result;
 }
 
 QByteArray connectBody(const QByteArray &serverId)
@@ -194,6 +222,82 @@ private Q_SLOTS:
             QVERIFY(json.contains("error"));
         if (status == 405)
             QVERIFY(!result.header("Allow").isEmpty());
+    }
+
+    // A request line that is not HTTP gets 400 at once, not a wait for more.
+    void garbageRequestLineAnswers400_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("binary") << QByteArray("\x16\x03\x01\x02\x00\x01\x00", 7);
+        QTest::newRow("words") << QByteArray("HELLO THERE\r\n\r\n");
+        QTest::newRow("no path") << QByteArray("GET api HTTP/1.1\r\n\r\n");
+        QTest::newRow("other protocol") << QByteArray("GET / SPDY/3\r\n\r\n");
+        QTest::newRow("folded header")
+            << QByteArray("GET /api/esim/plans HTTP/1.1\r\nA: b\r\n c\r\n\r\n");
+    }
+
+    void garbageRequestLineAnswers400()
+    {
+        QFETCH(QByteArray, bytes);
+        const Exchange result = exchange(_server->port(), bytes);
+        QVERIFY2(result.answer.startsWith("HTTP/1.1 400 "), result.answer.constData());
+        QVERIFY(result.closedByServer);
+    }
+
+    // The key is checked from the headers: a stranger's body is never waited for, let alone read.
+    void unauthenticatedBodyIsRefusedBeforeItArrives()
+    {
+        const Exchange result =
+            exchange(_server->port(),
+                     "POST /api/connect HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                     "Content-Length: 400000000\r\n\r\n");
+        QVERIFY2(result.answer.startsWith("HTTP/1.1 401 "), result.answer.constData());
+        QVERIFY(result.closedByServer);
+    }
+
+    void oversizedBodyAnswers413_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::newRow("keyed route") << "POST /api/connect HTTP/1.1\r\nX-API-Key: " + ApiKey +
+                "\r\nContent-Length: 300000\r\n\r\n";
+        QTest::newRow("open route")
+            << QByteArray("POST /api/ai/chat HTTP/1.1\r\nContent-Length: 10000000\r\n\r\n");
+    }
+
+    void oversizedBodyAnswers413()
+    {
+        QFETCH(QByteArray, head);
+        const Exchange result = exchange(_server->port(), head);
+        QVERIFY2(result.answer.startsWith("HTTP/1.1 413 "), result.answer.constData());
+        QVERIFY(result.closedByServer);
+    }
+
+    void idleConnectionIsClosed()
+    {
+        devbackend::DevBackendServer server(devbackend::BackendConfig {ApiKey});
+        devbackend::ConnectionLimits limits;
+        limits.idleTimeout = std::chrono::milliseconds(100);
+        server.setLimits(limits);
+        QVERIFY(server.listenOn(QHostAddress::LocalHost, 0));
+        // Silent, and then half a request: neither holds the connection open.
+        for (const QByteArray &bytes :
+             {QByteArray(), QByteArray("GET /api/esim/plans HTTP/1.1\r\n")}) {
+            const Exchange result = exchange(server.port(), bytes);
+            QVERIFY(result.closedByServer);
+            QCOMPARE(result.answer, QByteArray());
+        }
+    }
+
+    void requestsFollowOneAnotherOnOneConnection()
+    {
+        const QByteArray plans = "GET /api/esim/plans HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray refused = "POST /api/connect HTTP/1.1\r\nContent-Length: 2\r\n\r\n{}";
+        const Exchange result =
+            exchange(_server->port(),
+                     plans + refused + "GET /api/esim/plans HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QCOMPARE(result.answer.count("HTTP/1.1 200 OK"), 2);
+        QCOMPARE(result.answer.count("HTTP/1.1 401 "), 1);
+        QVERIFY(result.closedByServer);
     }
 
     void connectIssuesFreshCredentials()

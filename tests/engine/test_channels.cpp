@@ -1,9 +1,10 @@
 #include "engine/channels/event_channel.h"
 #include "engine/channels/method_channel.h"
 #include "engine/channels/plugin_registry.h"
+#include "tests/engine/allocation_probe.h"
+#include "tests/support/await.h"
 #include "tests/support/test_environment.h"
 
-#include "tests/support/await.h"
 #include <QTest>
 
 using namespace engine;
@@ -144,6 +145,47 @@ private Q_SLOTS:
         EventSink(&messenger.hostSide(), QStringLiteral("e")).success(9);
         QTest::qWait(20);
         QCOMPARE(events.size(), 3);
+    }
+
+    // Decoding a message can fail in more ways than a malformed byte: here memory runs out
+    // while a large list is reserved. Both sides answer that like any undecodable message.
+    void anyDecodeFailureIsADecodeError()
+    {
+        constexpr std::size_t kMemoryLeft = 1024 * 1024;
+        const EncodableValue large(EncodableList(100000));
+        InProcessMessenger messenger;
+        bool handlerRan = false;
+        MethodChannel(&messenger.hostSide(), QStringLiteral("c"))
+            .setMethodCallHandler([&](const MethodCall &, const MethodResult &result) {
+                handlerRan = true;
+                result.success();
+            });
+        RecordingHandler streamHandler;
+        EventChannel(&messenger.hostSide(), QStringLiteral("e")).setStreamHandler(&streamHandler);
+        QStringList streamErrors;
+        int events = 0;
+        auto subscription =
+            EventChannel(&messenger.coreSide(), QStringLiteral("e"))
+                .listen({[&](const EncodableValue &) { ++events; },
+                         [&](const std::exception &e) { streamErrors << errorTypeName(e); },
+                         {}});
+        QVERIFY(waitUntil([&] { return events == 1; }));
+
+        EncodableValue argument = large; // copied while memory is still plentiful
+        enginetest::AllocationProbe lowMemory(kMemoryLeft);
+        try {
+            testsupport::await(MethodChannel(&messenger.coreSide(), QStringLiteral("c"))
+                                   .invokeMethod(QStringLiteral("m"), std::move(argument)));
+            QFAIL("the call succeeded");
+        } catch (const PlatformException &e) {
+            QCOMPARE(e.code(), QStringLiteral("DECODE_ERR"));
+        }
+        QVERIFY(!handlerRan);
+
+        streamHandler.sink->success(large);
+        QVERIFY(waitUntil([&] { return !streamErrors.isEmpty(); }));
+        QCOMPARE(streamErrors.at(0), QStringLiteral("CodecException"));
+        QCOMPARE(events, 1);
     }
 
     void listenWithoutHandlerReportsError()

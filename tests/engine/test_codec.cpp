@@ -1,6 +1,8 @@
 #include "engine/channels/codec.h"
+#include "tests/engine/allocation_probe.h"
 
 #include <QTest>
+#include <QtEndian>
 #include <limits>
 
 using namespace engine;
@@ -93,6 +95,35 @@ private Q_SLOTS:
             bytes.append("\x07\x01", 2);
         bytes.append('\x00');
         QVERIFY(codec::decode(bytes).isList());
+    }
+
+    // Lists nested to the depth limit, each claiming as many elements as the rest of the
+    // message has bytes: each claim alone fits, together they cannot.
+    void nestedClaimsCannotAmplifyAllocations()
+    {
+        constexpr int kMessageBytes = 64 * 1024;
+        QByteArray bytes;
+        for (int level = 0; level < codec::kMaxDepth; ++level) {
+            uchar size[4];
+            qToLittleEndian<quint32>(quint32(kMessageBytes - bytes.size() - 6), size);
+            bytes.append('\x07').append('\xff').append(reinterpret_cast<const char *>(size), 4);
+        }
+        bytes.append(QByteArray(kMessageBytes - bytes.size(), '\0'));
+
+        enginetest::AllocationProbe probe;
+        QVERIFY_THROWS_EXCEPTION(CodecException, codec::decode(bytes));
+        // Everything reserved stays in proportion to the message itself.
+        QVERIFY2(probe.requestedBytes() < 64 * std::size_t(kMessageBytes),
+                 QByteArray::number(qulonglong(probe.requestedBytes())).constData());
+    }
+
+    void tightlyPackedSiblingsStillDecode()
+    {
+        // Every byte is spoken for, by the outer list's items and by the inner ones.
+        const EncodableValue packed(EncodableList {EncodableList {EncodableValue(), true},
+                                                   EncodableMap {{QString(), EncodableValue()}},
+                                                   EncodableList {}});
+        QCOMPARE(codec::decode(codec::encode(packed)), packed);
     }
 
     void envelopes()

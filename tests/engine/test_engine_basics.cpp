@@ -120,6 +120,19 @@ private Q_SLOTS:
         QCOMPARE(capture.lines().last(), QStringLiteral("burst 1999"));
     }
 
+    // Outside text (an endpoint, a body, a name) can neither start a line of its own nor send
+    // escape sequences to the terminal.
+    void logLinesEscapeControlCharacters()
+    {
+        log::Capture capture;
+        log::line(log::kProgress, QStringLiteral("VPN"),
+                  QStringLiteral(
+                      "Raw endpoint: gw\n🟢 [VPN] CONNECT() RETURNING SUCCESS\r\x1b[2J\t\u2028"));
+        QCOMPARE(capture.lines(),
+                 QStringList {QStringLiteral("🔵 [VPN] Raw endpoint: gw\\n🟢 [VPN] CONNECT() "
+                                             "RETURNING SUCCESS\\r\\x1b[2J\\t\\u2028")});
+    }
+
     void documentsDirectoryFollowsEnvironment()
     {
         testsupport::TestEnvironment env;

@@ -1,7 +1,9 @@
 #include "host/platform/sim_vpn_scenario.h"
+#include "host/platform/sim_vpn_store.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace host::platform;
 using Millis = std::chrono::milliseconds;
@@ -65,6 +67,12 @@ private Q_SLOTS:
         QTest::newRow("load error code out of range")
             << QByteArray(R"({"loadError": {"code": 9}})");
         QTest::newRow("bad call number") << QByteArray(R"({"loadError": {"calls": [0]}})");
+        // Numbers no integer can hold are refused, not converted (that would be undefined).
+        QTest::newRow("huge time") << QByteArray(R"({"timings": {"connectMs": 1e300}})");
+        QTest::newRow("fractional time") << QByteArray(R"({"dropAfterMs": 2.5})");
+        QTest::newRow("huge call number") << QByteArray(R"({"loadError": {"calls": [1e10]}})");
+        QTest::newRow("huge error code") << QByteArray(R"({"startError": 4294967298})");
+        QTest::newRow("number beyond a double") << QByteArray(R"({"dropAfterMs": 1e700})");
         QTest::newRow("tunnel address not an address")
             << QByteArray(R"({"tunnelAddress": "10.10.0.2; rm -rf"})");
     }
@@ -73,6 +81,66 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, json);
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, SimVpnScenario::fromJson(json));
+    }
+
+    // The simulator's two files get what an unreadable file gets when something else stands in
+    // their place (a FIFO would block open() for good), when they are far bigger than anything
+    // written there, or nested deeper than any setting.
+    void damagedSimulatorFilesReadAsAbsent_data()
+    {
+        QTest::addColumn<bool>("scenario");
+        QTest::addColumn<QByteArray>("content"); // empty: a FIFO
+        const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+        const QByteArray pad = QByteArray(100 * 1024, 'x');
+        QTest::newRow("scenario FIFO") << true << QByteArray();
+        QTest::newRow("scenario oversized")
+            << true << "{\"authFailure\": true, \"lastDisconnectReason\": \"" + pad + "\"}";
+        QTest::newRow("state FIFO") << false << QByteArray();
+        QTest::newRow("state oversized")
+            << false << "{\"tunnel\": {\"up\": true}, \"lastDisconnectReason\": \"" + pad + "\"}";
+        QTest::newRow("state too deep")
+            << false << R"({"tunnel": {"up": true}, "x": )" + deep + "}";
+    }
+
+    void damagedSimulatorFilesReadAsAbsent()
+    {
+        QFETCH(bool, scenario);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = scenario ? dir.filePath(QStringLiteral("scenario.json"))
+                                      : SimVpnStore(dir.path()).filePath();
+        if (content.isEmpty()) {
+            QCOMPARE(::mkfifo(path.toLocal8Bit().constData(), 0600), 0);
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        if (scenario) {
+            qputenv("KELVANE_SIMVPN_SCENARIO", path.toUtf8());
+            const bool authFailure = SimVpnScenario::fromEnvironment().authFailure;
+            qunsetenv("KELVANE_SIMVPN_SCENARIO");
+            QVERIFY(!authFailure);
+        } else {
+            QVERIFY(!SimVpnStore(dir.path()).read().tunnelUp);
+        }
+    }
+
+    void storedStateWithImpossibleNumbersReadsAsAbsent_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("negative generation")
+            << QByteArray(R"({"generation": -1.5e300, "tunnel": {"up": true}})");
+        QTest::newRow("unknown method") << QByteArray(
+            R"({"profile": {"protocol": {"authenticationMethod": 7}}, "tunnel": {"up": true}})");
+    }
+
+    void storedStateWithImpossibleNumbersReadsAsAbsent()
+    {
+        QFETCH(QByteArray, json);
+        const SimVpnState state = SimVpnStore::parse(json);
+        QVERIFY(!state.tunnelUp);
+        QVERIFY(!state.profile);
     }
 
     void environmentNamesTheFile()

@@ -4,8 +4,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QTest>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using hosttest::VpnLogFile;
@@ -84,6 +86,45 @@ private Q_SLOTS:
         QCOMPARE(content.count('\n'), 1);
         QVERIFY(!content.contains('\r'));
         QVERIFY(content.endsWith("user=x\\n[2000-01-01T00:00:00Z] forged\\r\n"));
+    }
+
+    void controlCharactersAreEscaped()
+    {
+        VpnLogFile log;
+        host::logVpn(QStringLiteral("user=\x1b[2J\x07x\ty"));
+        QCOMPARE(log.messages(), QStringList {QStringLiteral("user=\\x1b[2J\\x07x\\ty")});
+    }
+
+    // Another local user may create the name before us; nothing is written to what they made.
+    void aPlantedFifoGetsNothingAndDoesNotBlock()
+    {
+        VpnLogFile log;
+        const QByteArray path = log.path().toLocal8Bit();
+        QCOMPARE(::mkfifo(path.constData(), 0666), 0);
+        const int reader = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+        QVERIFY(reader >= 0);
+        host::logVpn(QStringLiteral("server=gw.example user=eap-user"));
+        char buffer[256];
+        const ssize_t got = ::read(reader, buffer, sizeof buffer);
+        ::close(reader);
+        QCOMPARE(got, ssize_t(0)); // end of file: the writer never wrote a byte
+        // Without a reader, opening for writing must not block either.
+        host::logVpn(QStringLiteral("second line"));
+    }
+
+    void aFileOfAnotherUserGetsNothing()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to create a file owned by another user");
+        VpnLogFile log;
+        {
+            QFile planted(log.path());
+            QVERIFY(planted.open(QIODevice::WriteOnly));
+        }
+        constexpr uid_t kNobody = 65534;
+        QCOMPARE(::chown(log.path().toLocal8Bit().constData(), kNobody, kNobody), 0);
+        host::logVpn(QStringLiteral("server=gw.example user=eap-user"));
+        QCOMPARE(log.content(), QByteArray());
     }
 
     void aPlantedSymbolicLinkIsNotFollowed()

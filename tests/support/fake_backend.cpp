@@ -54,6 +54,10 @@ QByteArray reasonPhrase(int status)
         {201, "Created"},
         {202, "Accepted"},
         {204, "No Content"},
+        {301, "Moved Permanently"},
+        {302, "Found"},
+        {307, "Temporary Redirect"},
+        {308, "Permanent Redirect"},
         {400, "Bad Request"},
         {401, "Unauthorized"},
         {403, "Forbidden"},
@@ -88,6 +92,12 @@ void writeAnswer(const PendingAnswer &pending, const FakeResponse &response)
     for (const auto &[name, value] : response.headers)
         message += name + ": " + value + "\r\n";
     message += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n\r\n";
+    if (response.cutOffAfter) {
+        message += response.body.left(*response.cutOffAfter);
+        socket->write(message);
+        socket->disconnectFromHost(); // after what was written has left
+        return;
+    }
     message += response.body;
     socket->write(message);
 }

@@ -8,6 +8,7 @@
 #include <QPair>
 #include <QString>
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -21,6 +22,8 @@ struct FakeResponse
     HeaderList headers; // extra response headers
     engine::time::Millis delay {0}; // app time before answering (follows time::setSpeed)
     bool neverAnswer = false; // keep the connection open without any answer
+    // When set: announce the whole body, send only its first bytes, then close the connection.
+    std::optional<qsizetype> cutOffAfter;
 };
 
 struct RecordedRequest

@@ -1,5 +1,6 @@
 #include "core/app/identities.h"
 #include "core/app/local_files.h"
+#include "core/services/private_ai_service.h"
 #include "core/vpn/kelvane_vpn_service.h"
 #include "tests/support/await.h"
 #include "tests/support/test_environment.h"
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace kelvane;
 using testsupport::await;
@@ -20,6 +22,25 @@ private Q_SLOTS:
     {
         KelvaneVpnService::_cachedUserId.clear();
         KelvaneVpnService::_cachedDeviceToken.clear();
+        KelvanePrivateAIService::_cachedAiUserId.clear();
+    }
+
+    // The device token is a secret and the ids tie requests to this user: other local users
+    // may not read them, whatever the umask.
+    void identityFilesAreReadableByTheUserOnly()
+    {
+        TestEnvironment env;
+        const mode_t previous = ::umask(022);
+        await(KelvaneVpnService::getUserId());
+        await(KelvaneVpnService::getDeviceToken());
+        await(KelvanePrivateAIService::getUserId());
+        ::umask(previous);
+        for (const QString &file :
+             {identities::kUserIdFile, identities::kDeviceTokenFile, identities::kAiUserIdFile}) {
+            struct stat info;
+            QCOMPARE(::stat(env.documentPath(file).toLocal8Bit().constData(), &info), 0);
+            QCOMPARE(int(info.st_mode & 0777), 0600);
+        }
     }
 
     void firstRunCreatesUserIdAndCachesIt()
@@ -135,7 +156,7 @@ private Q_SLOTS:
                  QStringList {QStringLiteral("f.json")});
         local_files::remove(QStringLiteral("f.json"));
         local_files::remove(QStringLiteral("f.json")); // a missing file is fine
-        QVERIFY(!local_files::read(QStringLiteral("f.json")).has_value());
+        QVERIFY(!local_files::read(QStringLiteral("f.json"), local_files::kMaxRecordBytes));
     }
 };
 

@@ -111,8 +111,10 @@ private Q_SLOTS:
                                    << "gw.example";
         QTest::newRow("host alone") << "gw.example"
                                     << "gw.example";
-        QTest::newRow("two colons") << "a:b:c"
-                                    << "a";
+        QTest::newRow("address:port") << "203.0.113.7:500"
+                                      << "203.0.113.7";
+        QTest::newRow("single label") << "gateway"
+                                      << "gateway";
     }
 
     void endpointHostPart()
@@ -129,6 +131,77 @@ private Q_SLOTS:
         QVERIFY(await(KelvaneVpnService::connect(QStringLiteral("1"))));
         QCOMPARE(rig.host.calls.last().arguments.find(QStringLiteral("Server"))->toString(), host);
         QVERIFY(!KelvaneVpnService::currentClientIp().has_value());
+    }
+
+    // Only a host name or address, with an optional port, may reach the system's VPN profile.
+    void malformedEndpointIsAConfigurationError_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::newRow("two colons") << "a:b:c";
+        QTest::newRow("empty port") << "gw.example:";
+        QTest::newRow("port 0") << "gw.example:0";
+        QTest::newRow("port too large") << "gw.example:65536";
+        QTest::newRow("blank") << "gw example";
+        QTest::newRow("path") << "gw.example/x";
+        QTest::newRow("line break") << "gw.example\n[2000-01-01T00:00:00Z] forged";
+        QTest::newRow("user info") << "eve@gw.example";
+        QTest::newRow("leading hyphen") << "-gw.example";
+        QTest::newRow("bad address") << "203.0.113.256";
+        QTest::newRow("IPv6 literal") << "[2001:db8::1]:500";
+    }
+
+    void malformedEndpointIsAConfigurationError()
+    {
+        QFETCH(QString, endpoint);
+        Rig rig;
+        json config {{"ikev2_username", "u"}, {"ikev2_password", "p"}};
+        config["server_endpoint"] = endpoint.toStdString();
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"),
+                            QByteArray::fromStdString(config.dump()));
+        QCOMPARE(rig.connectError(),
+                 QStringLiteral("Exception: Invalid server_endpoint in config: expected a host "
+                                "name or address with an optional port"));
+        QCOMPARE(rig.host.callCount(QStringLiteral("connect")), 0);
+    }
+
+    // A 200 whose body is cut off mid-way is a network failure; the password it began to carry
+    // shows up in no message and no log line (the rig checks every line).
+    void cutOffAnswerFailsWithoutShowingThePassword()
+    {
+        Rig rig;
+        FakeResponse cut;
+        cut.body = kGoodConfig;
+        cut.cutOffAfter = kGoodConfig.indexOf("\"server_endpoint");
+        rig.backend.setRoute("POST", QStringLiteral("/api/connect"), cut);
+        const QString error = rig.connectError();
+        QVERIFY2(error.startsWith(QStringLiteral("SocketException: ")), qPrintable(error));
+        QVERIFY(!error.contains(QLatin1String("s3cr3t-pass")));
+        QCOMPARE(rig.host.callCount(QStringLiteral("connect")), 0);
+    }
+
+    // Texts built from an answer are redacted and cut before they reach a message or a line.
+    void errorTextsFromAnAnswerAreRedactedAndShort_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("long error body")
+            << 500
+            << "{\"ikev2_password\":\"s3cr3t-pass\",\"trace\":\"" + QByteArray(20000, 'x') + "\"}";
+        QTest::newRow("malformed JSON")
+            << 200 << QByteArray("{\"ikev2_password\":\"s3cr3t-pass\" x");
+    }
+
+    void errorTextsFromAnAnswerAreRedactedAndShort()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Rig rig;
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"), body, status);
+        const QString error = rig.connectError();
+        QVERIFY(!error.contains(QLatin1String("s3cr3t-pass")));
+        QVERIFY2(error.size() < 700, qPrintable(error.left(100)));
+        for (const QString &line : rig.log.lines())
+            QVERIFY2(line.size() < 700, qPrintable(line.left(100)));
     }
 
     void failures_data()
@@ -267,7 +340,7 @@ private Q_SLOTS:
         QFETCH(bool, healthy);
         QFETCH(QString, line);
         Rig rig;
-        FakeResponse response {status, "{}", {}, {}, never};
+        FakeResponse response {status, "{}", {}, {}, never, {}};
         rig.backend.setRoute("GET", QStringLiteral("/api/health"), response);
         QCOMPARE(await(KelvaneVpnService::checkServerHealth()), healthy);
         QVERIFY2(rig.log.contains(line), qPrintable(rig.log.lines().join(QLatin1Char('\n'))));
@@ -280,7 +353,7 @@ private Q_SLOTS:
     {
         Rig rig;
         rig.backend.setRoute("GET", QStringLiteral("/api/health"),
-                             FakeResponse {200, "{}", {}, engine::time::Millis(6000), false});
+                             FakeResponse {200, "{}", {}, engine::time::Millis(6000), false, {}});
         QVERIFY(!await(KelvaneVpnService::checkServerHealth()));
     }
 

@@ -1,4 +1,4 @@
-#include "core/vpn/secret_redaction.h"
+#include "core/app/outside_text.h"
 
 #include <QRegularExpression>
 
@@ -13,6 +13,20 @@ QString redactSecrets(const QString &text, const QStringList &knownSecrets)
     for (const QString &secret : knownSecrets) {
         if (!secret.isEmpty())
             out.replace(secret, kRedacted);
+    }
+    return out;
+}
+
+QString outsideText(const QString &text, const QStringList &knownSecrets)
+{
+    QString out = redactSecrets(text, knownSecrets);
+    if (out.size() > kOutsideTextLimit) {
+        qsizetype keep = kOutsideTextLimit;
+        if (out.at(keep - 1).isHighSurrogate())
+            --keep; // never half a character
+        const qsizetype omitted = out.size() - keep;
+        out.truncate(keep);
+        out += QStringLiteral("... (%1 more characters)").arg(omitted);
     }
     return out;
 }

@@ -1,0 +1,15 @@
+// The answer of GET /api/ai/models.
+#include "core/services/ai_models.h"
+#include "engine/errors.h"
+#include "fuzz/support/fuzz_input.h"
+
+using namespace kelvane;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    try {
+        AiModel::listFromAnswer(parseJsonObject(fuzzing::bytesOf(data, size)));
+    } catch (const engine::Error &) {
+    }
+    return 0;
+}
