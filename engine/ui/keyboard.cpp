@@ -17,7 +17,10 @@ namespace engine::ui {
 namespace {
 
 constexpr int kOutset = FocusRing::kWidth + FocusRing::kGap;
-constexpr int kMaxRadius = kCardRadius + FocusRing::kGap;
+// Small controls (chips, switches, icon buttons) are pills or circles, so is their ring; larger
+// ones have the rounded corners of cards.
+constexpr int kPillUpTo = 48;
+constexpr int kLargeRadius = kCardRadius + kOutset;
 
 bool cameFromKeyboard(Qt::FocusReason reason)
 {
@@ -191,7 +194,7 @@ void FocusRing::paintEvent(QPaintEvent *)
     p.setBrush(Qt::NoBrush);
     const QRectF r =
         QRectF(_ring).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0);
-    const qreal radius = qMin(r.height() / 2, qreal(kMaxRadius));
+    const qreal radius = r.height() <= kPillUpTo ? r.height() / 2 : qreal(kLargeRadius);
     p.drawRoundedRect(r, radius, radius);
 }
 
