@@ -263,6 +263,30 @@ json dragCommand(QWidget *root, const json &request)
     return success();
 }
 
+// The operable controls a screen reader could not name (an icon alone, no accessibleName), and
+// how many operable controls were looked at.
+json unnamedCommand(QWidget *root, const json &)
+{
+    json list = json::array();
+    int operable = 0;
+    for (QWidget *w : visibleWidgets(root)) {
+        if (!isOperable(w))
+            continue;
+        ++operable;
+        if (!accessibleNameOf(w).isEmpty())
+            continue;
+        json entry;
+        entry["name"] = w->objectName().toStdString();
+        entry["class"] = w->metaObject()->className();
+        entry["geometry"] = rectJson(geometryIn(root, w));
+        list.push_back(std::move(entry));
+    }
+    json answer = success();
+    answer["operable"] = operable;
+    answer["unnamed"] = std::move(list);
+    return answer;
+}
+
 json screenshotCommand(QWidget *root, const json &request)
 {
     const auto path = stringField(request, "path");
@@ -298,7 +322,7 @@ const std::map<std::string, Handler> &handlers()
     static const std::map<std::string, Handler> table = {
         {"texts", textsCommand}, {"widgets", widgetsCommand},       {"click", clickCommand},
         {"type", typeCommand},   {"submit", submitCommand},         {"tap", tapCommand},
-        {"drag", dragCommand},   {"screenshot", screenshotCommand},
+        {"drag", dragCommand},   {"screenshot", screenshotCommand}, {"unnamed", unnamedCommand},
     };
     return table;
 }

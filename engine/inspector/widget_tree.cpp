@@ -1,6 +1,7 @@
 #include "engine/inspector/widget_tree.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -95,6 +96,35 @@ std::optional<QString> shownText(const QWidget *widget)
     if (text.typeId() == QMetaType::QString)
         return nonEmpty(text.toString());
     return std::nullopt;
+}
+
+bool isOperable(const QWidget *widget)
+{
+    if (qobject_cast<const QAbstractButton *>(widget))
+        return true;
+    if (!(widget->focusPolicy() & Qt::TabFocus))
+        return false;
+    const bool editor =
+        qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget);
+    return editor || !qobject_cast<const QAbstractScrollArea *>(widget);
+}
+
+QString accessibleNameOf(const QWidget *widget)
+{
+    QString name = widget->accessibleName();
+    if (QAccessibleInterface *face =
+            QAccessible::queryAccessibleInterface(const_cast<QWidget *>(widget));
+        name.isEmpty() && face)
+        name = face->text(QAccessible::Name);
+    if (name.trimmed().isEmpty()) {
+        if (auto *field = qobject_cast<const QLineEdit *>(widget))
+            name = field->placeholderText();
+        else if (auto *edit = qobject_cast<const QTextEdit *>(widget))
+            name = edit->placeholderText();
+        else if (auto *edit = qobject_cast<const QPlainTextEdit *>(widget))
+            name = edit->placeholderText();
+    }
+    return name.trimmed();
 }
 
 QRect geometryIn(const QWidget *root, const QWidget *widget)

@@ -19,6 +19,14 @@ QList<QWidget *> visibleWidgets(QWidget *root);
 // The text a widget shows, as plain text, or nothing when it shows none.
 std::optional<QString> shownText(const QWidget *widget);
 
+// Whether a user operates the widget: a button of any kind, or anything Tab stops at (fields,
+// clickable cards), scrolling views aside.
+bool isOperable(const QWidget *widget);
+
+// The name assistive technology gives the widget (its accessibleName, else what it shows, as
+// Qt's accessibility reports it); a field's placeholder counts. Empty when it has none.
+QString accessibleNameOf(const QWidget *widget);
+
 // Geometry in the root window's coordinates.
 QRect geometryIn(const QWidget *root, const QWidget *widget);
 

@@ -23,7 +23,7 @@ AppBar::AppBar(const QString &title, QWidget *parent)
 {
     setFixedHeight(kHeight);
     _back->setObjectName(QStringLiteral("backButton"));
-    _back->setToolTip(QStringLiteral("Back"));
+    _back->setLabel(QStringLiteral("Back"));
     _title->setObjectName(QStringLiteral("appBarTitle"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kPadLeft, 0, kPadRight, 0);
@@ -56,6 +56,11 @@ void AppBar::setTitleCentred(bool centred)
 void AppBar::addTrailing(QWidget *widget)
 {
     static_cast<QHBoxLayout *>(layout())->addWidget(widget);
+}
+
+void AppBar::setBackLabel(const QString &label)
+{
+    _back->setLabel(label);
 }
 
 void AppBar::goBack()

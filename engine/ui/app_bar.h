@@ -10,7 +10,8 @@ class IconButton;
 
 // The flat title bar of a pushed page: a back arrow ("backButton") and a title ("appBarTitle"),
 // on the background colour. The arrow pops the page from its PageStack unless something is
-// connected to `backRequested` (then that decides).
+// connected to `backRequested` (then that decides). The arrow is named "Back" for people and
+// screen readers; a page in another language gives its own word with setBackLabel.
 class AppBar : public QWidget
 {
     Q_OBJECT
@@ -25,6 +26,8 @@ public:
     void setTitleCentred(bool centred);
     // Controls at the right end (an action button).
     void addTrailing(QWidget *widget);
+    void setBackLabel(const QString &label);
+    IconButton *backButton() const { return _back; }
 
 Q_SIGNALS:
     void backRequested();

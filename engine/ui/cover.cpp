@@ -8,7 +8,8 @@ namespace engine::ui {
 
 Cover::Cover(QWidget *covered, const QColor &colour) : QWidget(covered), _colour(colour)
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keyboard while it is up, yet it is no control: Tab never stops on it.
+    setFocusPolicy(Qt::ClickFocus);
     setAttribute(Qt::WA_NoMousePropagation);
     if (covered) {
         covered->installEventFilter(this);

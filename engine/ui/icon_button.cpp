@@ -20,8 +20,12 @@ void IconButton::setIconName(const QString &iconName, const QColor &colour)
 {
     _iconName = iconName;
     setIcon(ui::icon(iconName, colour.isValid() ? colour : palette::kWhite, _glyph));
-    if (accessibleName().isEmpty())
-        setAccessibleName(iconName);
+}
+
+void IconButton::setLabel(const QString &label)
+{
+    setAccessibleName(label);
+    setToolTip(label);
 }
 
 } // namespace engine::ui

@@ -6,7 +6,8 @@
 namespace engine::ui {
 
 // A round, flat button that shows one Material icon (back arrows, copy, send, close). It has no
-// text: give it an objectName for tests and a tool tip for people.
+// text: give it an objectName for tests and, with setLabel, a name for people (the tool tip) and
+// for screen readers (the accessible name), in the language of its screen.
 class IconButton : public QToolButton
 {
     Q_OBJECT
@@ -18,6 +19,10 @@ public:
                         QWidget *parent = nullptr, int glyph = kDefaultGlyph);
     void setIconName(const QString &iconName, const QColor &colour = {});
     QString iconName() const { return _iconName; }
+    // What the button does, in words ("Voltar", "Limpar Conversa"): its accessible name and tool
+    // tip.
+    void setLabel(const QString &label);
+    QString label() const { return accessibleName(); }
 
 private:
     QString _iconName;

@@ -1,5 +1,7 @@
 #include "engine/ui/theme.h"
 
+#include "engine/ui/accessibility.h"
+#include "engine/ui/keyboard.h"
 #include "engine/ui/palette.h"
 #include "engine/ui/text.h"
 
@@ -99,6 +101,8 @@ void applyTheme(QApplication &app)
     QApplication::setPalette(darkPalette());
     app.setFont(textFont(kDefaultTextSize));
     app.setStyleSheet(styleSheet());
+    installKeyboardSupport(app);
+    installAccessibility(app);
 }
 
 } // namespace engine::ui

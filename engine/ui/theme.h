@@ -23,7 +23,8 @@ QPalette darkPalette();
 // Cards, pills, switches, chips and big buttons paint themselves.
 QString styleSheet();
 
-// Installs the Fusion style, the palette, the style sheet and the text font.
+// Installs the Fusion style, the palette, the style sheet and the text font, and the keyboard
+// and accessibility support (the focus ring, Return on buttons, names for painted controls).
 void applyTheme(QApplication &app);
 
 } // namespace engine::ui

@@ -66,7 +66,7 @@ GlobeServerCard::GlobeServerCard(VpnServer server, bool isSelected, std::functio
 
     auto *close = new IconButton(QStringLiteral("close"), palette::kGrey, this, kCloseGlyph);
     close->setObjectName(QStringLiteral("globeCardCloseButton"));
-    close->setToolTip(QStringLiteral("Close"));
+    close->setLabel(QStringLiteral("Close"));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kPadding, kPadding, kPadding / 2, kPadding);

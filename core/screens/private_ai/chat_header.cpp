@@ -37,7 +37,7 @@ ChatTopBar::ChatTopBar(QWidget *parent)
     setPalette(p);
 
     _clear->setObjectName(QStringLiteral("clearConversationButton"));
-    _clear->setToolTip(QStringLiteral("Limpar Conversa"));
+    _clear->setLabel(QStringLiteral("Limpar Conversa"));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kBarPadLeft, 0, kBarPadRight, 0);

@@ -91,7 +91,7 @@ ChatInputBar::ChatInputBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("chatInputBar"));
     _send->setObjectName(QStringLiteral("sendButton"));
-    _send->setToolTip(QStringLiteral("Enviar"));
+    _send->setLabel(QStringLiteral("Enviar"));
     _send->setFixedSize(kSendSize, kSendSize);
     _send->setStyleSheet(QStringLiteral("QToolButton { background: %1; border-radius: %2px; }"
                                         "QToolButton:hover, QToolButton:focus { background: %3; }")

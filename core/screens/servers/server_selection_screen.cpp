@@ -8,6 +8,7 @@
 #include "engine/ui/page_stack.h"
 #include "engine/ui/text.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +42,7 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
 
     auto *globe = new engine::ui::IconButton(QStringLiteral("public"), palette::kAccent);
     globe->setObjectName(QStringLiteral("viewGlobeButton"));
-    globe->setToolTip(QStringLiteral("View globe"));
+    globe->setLabel(QStringLiteral("View globe"));
     connect(globe, &QAbstractButton::clicked, this, &ServerSelectionScreen::openGlobe);
     auto *heading = new QHBoxLayout;
     heading->addWidget(engine::ui::makeLabel(QStringLiteral("Select Server"), kHeadingStyle), 1);
@@ -54,8 +55,10 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
 
     _search->setObjectName(QStringLiteral("serverSearchField"));
     _search->setPlaceholderText(QStringLiteral("Search servers..."));
-    _search->addAction(engine::ui::icon(QStringLiteral("search"), palette::kGrey, kSearchIconSize),
-                       QLineEdit::LeadingPosition);
+    QAction *searchIcon = _search->addAction(
+        engine::ui::icon(QStringLiteral("search"), palette::kGrey, kSearchIconSize),
+        QLineEdit::LeadingPosition);
+    searchIcon->setText(QStringLiteral("Search")); // names the icon for screen readers
     connect(_search, &QLineEdit::textChanged, this, &ServerSelectionScreen::setQuery);
 
     auto *autoConnect = new QPushButton(QStringLiteral("Auto Connect"));

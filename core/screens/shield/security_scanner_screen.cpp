@@ -117,6 +117,7 @@ SecurityScannerScreen::SecurityScannerScreen(bool isConnected, std::optional<QSt
 
     auto *appBar = new engine::ui::AppBar(QStringLiteral("Kelvane Shield & Diagnóstico"));
     appBar->setObjectName(QStringLiteral("shieldAppBar"));
+    appBar->setBackLabel(QStringLiteral("Voltar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -2,7 +2,9 @@
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/screens/servers/server_tile.h"
 #include "engine/ui/palette.h"
+#include "engine/ui/theme.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -162,6 +164,38 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         ServerTile tile(withPing(QStringLiteral("p"), ping), false);
         QCOMPARE(tile.dotColor(), colour);
+    }
+
+    // A keyboard user finds a server: Tab reaches the globe, the field, the shortcut and the
+    // tiles, and Return on a tile picks it.
+    void keyboardAlonePicksAServer()
+    {
+        engine::ui::applyTheme(*qApp);
+        ListFixture f;
+        QApplication::setActiveWindow(&f.screen);
+        QVERIFY(QTest::qWaitForWindowActive(&f.screen));
+        f.type(QStringLiteral("zur"));
+        // New tiles show once the event loop has run, as they would for someone typing.
+        QVERIFY(QTest::qWaitFor([&] {
+            auto *tile = f.screen.findChild<QWidget *>(QStringLiteral("serverTile_10"));
+            return tile && tile->isVisible();
+        }));
+        auto *field = f.screen.findChild<QLineEdit *>(QStringLiteral("serverSearchField"));
+        field->setFocus(Qt::OtherFocusReason);
+
+        QStringList reached;
+        for (int i = 0; i < 10 && !reached.contains(field->objectName()); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            reached << QApplication::focusWidget()->objectName();
+        }
+        for (const char *name : {"viewGlobeButton", "autoConnectButton", "serverTile_10"})
+            QVERIFY2(reached.contains(QString::fromLatin1(name)), qPrintable(reached.join(' ')));
+
+        auto *tile = f.screen.findChild<QWidget *>(QStringLiteral("serverTile_10"));
+        tile->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tile, Qt::Key_Return);
+        QCOMPARE(f.picks.size(), 1);
+        QCOMPARE(f.picks.first().id(), QStringLiteral("10"));
     }
 };
 
