@@ -199,6 +199,7 @@ QCoro::Task<void> ConnectionController::_toggleConnection()
     QPointer<ConnectionController> self(this);
     _isConnecting = true;
     _userInitiatedDisconnect = true;
+    ++_userDisconnects;
     notify();
     co_await KelvaneVpnService::disconnect();
     if (!self)
@@ -213,6 +214,13 @@ QCoro::Task<void> ConnectionController::_toggleConnection()
 QCoro::Task<void> ConnectionController::_startConnection()
 {
     QPointer<ConnectionController> self(this);
+    // Once the tunnel's event has marked it up, the home button offers Disconnect before the
+    // next poll; a disconnect pressed then ends this attempt without a word: a stale poll must
+    // not bring the tunnel back as connected nor save its session.
+    const quint64 disconnectsBefore = _userDisconnects;
+    const auto overtaken = [&] {
+        return _userDisconnects != disconnectsBefore;
+    };
     _isConnecting = true;
     notify();
     // The selected server is read where it is used, not copied here: a server picked while
@@ -230,7 +238,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
 
             VpnStage outcome = VpnStage::noConnection;
             engine::time::Stopwatch watch;
-            while (true) {
+            while (!overtaken()) {
                 if (watch.elapsed() >= kConnectionTimeLimit) {
                     outcome = VpnStage::noConnection;
                     break;
@@ -267,7 +275,9 @@ QCoro::Task<void> ConnectionController::_startConnection()
                     co_return;
             }
 
-            if (outcome != VpnStage::connected && watch.elapsed() >= kConnectionTimeLimit) {
+            if (overtaken()) {
+                // The user's disconnect decides the outcome.
+            } else if (outcome != VpnStage::connected && watch.elapsed() >= kConnectionTimeLimit) {
                 // Time-out: unless the tunnel was marked up in the meantime.
                 if (!_isConnected)
                     _showFailure(kTimedOut);
@@ -297,7 +307,8 @@ QCoro::Task<void> ConnectionController::_startConnection()
     }
     if (!self)
         co_return;
-    _isConnecting = false;
+    if (!overtaken()) // the disconnect under way ends the busy state itself
+        _isConnecting = false;
     notify();
 }
 

@@ -92,6 +92,9 @@ private:
     bool _killSwitchTriggered = false;
     bool _killSwitchReconnecting = false;
     bool _userInitiatedDisconnect = false;
+    // Counts the disconnects the user asked for; a connect attempt that sees it change has been
+    // overtaken and must not claim the tunnel afterwards.
+    quint64 _userDisconnects = 0;
     bool _started = false;
 };
 

@@ -117,8 +117,10 @@ private Q_SLOTS:
     {
         ConnectionRig rig;
         // A slower health check (within its 5 s limit), so the connecting state lasts.
-        rig.backend.setRoute("GET", QStringLiteral("/api/health"),
-                             {200, "{\"status\":\"ok\"}", {}, std::chrono::milliseconds(3000)});
+        testsupport::FakeResponse slowHealth;
+        slowHealth.body = "{\"status\":\"ok\"}";
+        slowHealth.delay = std::chrono::milliseconds(3000);
+        rig.backend.setRoute("GET", QStringLiteral("/api/health"), slowHealth);
         Desktop d(rig);
         QVERIFY(rig.waitFor([&] { return d.channel.hasListener(); }));
         QVERIFY(d.trayShows(TrayIconKind::NotProtected, QStringLiteral("Connect")));
@@ -184,6 +186,8 @@ private Q_SLOTS:
         QCOMPARE(paths,
                  QStringList({QStringLiteral("/api/health"), QStringLiteral("/api/connect")}));
         const kelvane::VpnServer &server = kelvane::availableServers().front();
+        // The attempt ends (session saved, message shown) at its next poll after the event.
+        QVERIFY(rig.waitFor([&] { return !d.messages.isEmpty(); }));
         QCOMPARE(d.messages, QStringList {QStringLiteral("Conectado a ") + server.country()});
         const auto session = nlohmann::json::parse(
             rig.env.readDocument(QStringLiteral("kelvane_active_session.json")).toStdString());

@@ -260,6 +260,28 @@ private Q_SLOTS:
         QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 1);
     }
 
+    // The tunnel's event marks it up before the attempt's next poll; a disconnect pressed in
+    // between ends the attempt quietly: no "Conectado a", no session, no time-out message later.
+    void disconnectBeforeTheAttemptEndsWins()
+    {
+        ConnectionRig rig;
+        auto &c = rig.start();
+        auto attempt = c._toggleConnection();
+        QVERIFY(rig.waitFor([&] { return rig.manager->startCalls() == 1; }));
+        c._handleStageChange(VpnStage::connected);
+        QVERIFY(c.isConnected() && !c.isConnecting());
+        auto disconnecting = c._toggleConnection();
+        await(std::move(disconnecting));
+        await(std::move(attempt));
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.isConnecting());
+        QVERIFY(!c.killSwitchTriggered());
+        QVERIFY(!rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        QTest::qWait(100);
+        QCOMPARE(rig.messages, QStringList());
+        QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 1);
+    }
+
     void pickingServersWhileIdleOrTheSameOne()
     {
         ConnectionRig rig;
