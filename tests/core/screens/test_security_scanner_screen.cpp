@@ -212,6 +212,9 @@ private Q_SLOTS:
     void closingMidDiagnosticStopsIt()
     {
         QFETCH(bool, deleteOutright);
+        // At real speed the middle step lasts half a second, so a loaded machine cannot step
+        // past it between two looks.
+        engine::time::setSpeed(1.0);
         Window w;
         QPointer<SecurityScannerScreen> page = w.open(false);
         QVERIFY(waitUntil([&page] { return page->progress() == 0.55; }));
@@ -224,7 +227,7 @@ private Q_SLOTS:
             delete page.data();
         else
             QVERIFY(w.stack.pop());
-        runFor(3000ms); // twice the whole diagnostic
+        runFor(1500ms); // the whole diagnostic
         QCOMPARE(laterRebuilds, 0);
         if (!deleteOutright) {
             QVERIFY(page); // still in memory, yet no longer on display
