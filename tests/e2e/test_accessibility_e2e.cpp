@@ -39,6 +39,19 @@ const QList<Page> kPages {
     {"esim", {"tabEsim"}, "Ativar eSIM", {}},
     {"private ai", {"tabPrivateAi"}, "Kelvane Free", {}},
     {"model sheet", {"tabPrivateAi", "modelChip"}, "Escolha o Modelo de IA", {"modelRow_free"}},
+    {"settings", {"tabSettings"}, "CONNECTION", {}},
+    {"language dialog",
+     {"tabSettings", "languageTile"},
+     "Select Language",
+     {"closeLanguageSelectorButton"}},
+    {"split tunnelling dialog",
+     {"tabSettings", "splitTunnelingTile"},
+     "Entendido",
+     {"splitTunnelingOkButton"}},
+    {"account", {"tabSettings", "accountTile"}, "Usuário Convidado", {"backButton"}},
+    {"help", {"tabSettings", "helpTile"}, "How Can We Help?", {"backButton"}},
+    {"privacy", {"tabSettings", "privacyTile"}, "Information We Collect", {"backButton"}},
+    {"terms", {"tabSettings", "termsTile"}, "1. Acceptance of Terms", {"backButton"}},
 };
 
 // Clicks the control named `name` once it can be clicked (an overlay may still be leaving).
@@ -52,19 +65,6 @@ bool clickWhenReachable(AppProcess &a, const QString &name)
         QTest::qWait(kPollMs);
     }
     return true;
-}
-
-bool waitUntilGone(AppProcess &a, const QString &text)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() <= kSettleMs) {
-        const auto texts = a.inspector.texts();
-        if (texts && !texts->contains(text))
-            return true;
-        QTest::qWait(kPollMs);
-    }
-    return false;
 }
 
 } // namespace
@@ -118,7 +118,7 @@ private Q_SLOTS:
         for (const QString &name : std::as_const(_leave))
             QVERIFY2(clickWhenReachable(*_app, name), qPrintable(name));
         if (!_leave.isEmpty())
-            QVERIFY(waitUntilGone(*_app, _shown));
+            QVERIFY(_app->inspector.waitUntilTextGone(_shown, kSettleMs));
         _leave.clear();
     }
 

@@ -47,6 +47,7 @@ AccountScreen::AccountScreen(QWidget *parent) : QWidget(parent), _card(new Whats
 
     auto *appBar = new engine::ui::AppBar(QStringLiteral("Minha Conta"));
     appBar->setObjectName(QStringLiteral("accountAppBar"));
+    appBar->setBackLabel(QStringLiteral("Voltar"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

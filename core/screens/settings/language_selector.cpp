@@ -97,7 +97,7 @@ LanguageSelector::LanguageSelector(const QString &title, const QString &currentC
     heading->setWordWrap(true);
     auto *close = new engine::ui::IconButton(QStringLiteral("close"), palette::kGrey);
     close->setObjectName(QStringLiteral("closeLanguageSelectorButton"));
-    close->setToolTip(QStringLiteral("Close"));
+    close->setLabel(QStringLiteral("Close"));
     connect(close, &engine::ui::IconButton::clicked, this, &LanguageSelector::closeRequested);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(heading, 1);
