@@ -110,7 +110,7 @@ public:
         if (!startDisconnected())
             return false;
         return tabs() && globe() && shield() && esim() && privateAiChat() && settings() &&
-               accountAndHelp() && homeConnected();
+            accountAndHelp() && homeConnected();
     }
 
 private:
