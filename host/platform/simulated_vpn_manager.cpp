@@ -160,78 +160,6 @@ bool SimulatedVpnManager::profileUsable(const SimVpnProfile &profile) const
     return profile.enabled && profile.protocol.has_value();
 }
 
-std::optional<IKEv2Protocol> SimulatedVpnManager::protocolConfiguration() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.protocol;
-}
-
-void SimulatedVpnManager::setProtocolConfiguration(std::optional<IKEv2Protocol> protocol)
-{
-    std::lock_guard lock(_mutex);
-    _working.protocol = std::move(protocol);
-}
-
-QString SimulatedVpnManager::localizedDescription() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.localizedDescription;
-}
-
-void SimulatedVpnManager::setLocalizedDescription(const QString &description)
-{
-    std::lock_guard lock(_mutex);
-    _working.localizedDescription = description;
-}
-
-bool SimulatedVpnManager::isOnDemandEnabled() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.onDemandEnabled;
-}
-
-void SimulatedVpnManager::setOnDemandEnabled(bool enabled)
-{
-    std::lock_guard lock(_mutex);
-    _working.onDemandEnabled = enabled;
-}
-
-bool SimulatedVpnManager::isEnabled() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.enabled;
-}
-
-void SimulatedVpnManager::setEnabled(bool enabled)
-{
-    std::lock_guard lock(_mutex);
-    _working.enabled = enabled;
-}
-
-// --- connection ----------------------------------------------------------------------------
-
-VpnStatus SimulatedVpnManager::Connection::status() const
-{
-    std::lock_guard lock(_manager._mutex);
-    return _manager.statusLocked();
-}
-
-void SimulatedVpnManager::Connection::startVPNTunnel()
-{
-    _manager.start();
-}
-
-void SimulatedVpnManager::Connection::stopVPNTunnel()
-{
-    _manager.stop();
-}
-
-QString SimulatedVpnManager::Connection::lastDisconnectReason() const
-{
-    std::lock_guard lock(_manager._mutex);
-    return _manager._lastDisconnectReason;
-}
-
 VpnStatus SimulatedVpnManager::statusLocked() const
 {
     return _loaded && _profileUsable ? _tunnel : VpnStatus::Invalid;
@@ -384,16 +312,7 @@ void SimulatedVpnManager::persistTunnelLocked(bool up)
 
 void SimulatedVpnManager::notifyLocked()
 {
-    _queue.post([this]() {
-        std::vector<StatusObserver> observers;
-        {
-            std::lock_guard lock(_observersMutex);
-            for (const auto &entry : _observers)
-                observers.push_back(entry.second);
-        }
-        for (const auto &observer : observers)
-            observer();
-    });
+    _queue.post([this]() { callObservers(); });
 }
 
 void SimulatedVpnManager::after(std::chrono::milliseconds delay, std::optional<quint64> sequence,
@@ -440,20 +359,6 @@ void SimulatedVpnManager::deliver(std::function<void()> job)
                                this, hand);
         },
         Qt::QueuedConnection);
-}
-
-VpnManager::ObserverId SimulatedVpnManager::addStatusObserver(StatusObserver observer)
-{
-    std::lock_guard lock(_observersMutex);
-    const ObserverId id = _nextObserver++;
-    _observers.emplace(id, std::move(observer));
-    return id;
-}
-
-void SimulatedVpnManager::removeStatusObserver(ObserverId id)
-{
-    std::lock_guard lock(_observersMutex);
-    _observers.erase(id);
 }
 
 } // namespace host::platform

@@ -5,7 +5,7 @@
 #include "host/platform/serial_queue.h"
 #include "host/platform/sim_vpn_scenario.h"
 #include "host/platform/sim_vpn_store.h"
-#include "host/platform/vpn_manager.h"
+#include "host/platform/vpn_manager_base.h"
 
 #include <QObject>
 #include <atomic>
@@ -25,7 +25,7 @@ namespace host::platform {
 // engine's time facility needs an event loop), while load and save completions and status
 // notifications are delivered on one worker thread, in order. Every public call may come from
 // any thread. Destroy it on the main thread.
-class SimulatedVpnManager : public QObject, public VpnManager
+class SimulatedVpnManager : public QObject, public VpnManagerBase
 {
 public:
     static inline const QString kTunnelInterface = QStringLiteral("ipsec0");
@@ -38,20 +38,6 @@ public:
     void loadFromPreferences(Completion completion) override;
     void saveToPreferences(Completion completion) override;
 
-    std::optional<IKEv2Protocol> protocolConfiguration() const override;
-    void setProtocolConfiguration(std::optional<IKEv2Protocol> protocol) override;
-    QString localizedDescription() const override;
-    void setLocalizedDescription(const QString &description) override;
-    bool isOnDemandEnabled() const override;
-    void setOnDemandEnabled(bool enabled) override;
-    bool isEnabled() const override;
-    void setEnabled(bool enabled) override;
-
-    VpnConnection &connection() override { return _connection; }
-
-    ObserverId addStatusObserver(StatusObserver observer) override;
-    void removeStatusObserver(ObserverId id) override;
-
     // For tests and diagnostics.
     QString configFilePath() const { return _store.filePath(); }
     int loadCalls() const { return _loadCalls; }
@@ -59,29 +45,16 @@ public:
     int startCalls() const { return _startCalls; }
 
 private:
-    class Connection : public VpnConnection
-    {
-    public:
-        explicit Connection(SimulatedVpnManager &manager) : _manager(manager) { }
-        VpnStatus status() const override;
-        void startVPNTunnel() override;
-        void stopVPNTunnel() override;
-        QString lastDisconnectReason() const override;
-
-    private:
-        SimulatedVpnManager &_manager;
-    };
-
     enum class Outcome { Connects, AuthenticationFails, ResolutionFails, Unreachable };
 
     std::optional<VpnError> performLoad(int call);
     std::optional<VpnError> performSave(int call, const SimVpnProfile &profile);
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
     Outcome decideOutcome(const SimVpnProfile &profile);
 
     // Under _mutex.
-    VpnStatus statusLocked() const;
+    VpnStatus statusLocked() const override;
     bool profileUsable(const SimVpnProfile &profile) const;
     void setTunnelLocked(VpnStatus tunnel);
     void goDownLocked(const QString &reason);
@@ -99,11 +72,6 @@ private:
     Keychain &_keychain;
     const SimVpnScenario _scenario;
     const SimVpnStore _store;
-    Connection _connection {*this};
-
-    mutable std::mutex _mutex;
-    // What the app has set on the manager (filled by a load, sent by a save).
-    SimVpnProfile _working;
     // What this process knows the system holds, as of its last load or save.
     std::optional<SimVpnProfile> _known;
     quint64 _knownGeneration = 0;
@@ -114,12 +82,7 @@ private:
     VpnStatus _tunnel = VpnStatus::Disconnected;
     // A stop was accepted and stored, but the tunnel has not started going down yet.
     bool _stopping = false;
-    QString _lastDisconnectReason;
     quint64 _sequence = 0;
-
-    std::mutex _observersMutex;
-    std::map<ObserverId, StatusObserver> _observers;
-    ObserverId _nextObserver = 1;
 
     // Completions waiting for their delay. Kept here rather than inside Qt's timers so they
     // can be dropped while this object is still whole: they may hold the last reference to

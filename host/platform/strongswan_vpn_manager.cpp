@@ -146,78 +146,6 @@ std::optional<VpnError> StrongSwanVpnManager::performSave(const SimVpnProfile &p
     return std::nullopt;
 }
 
-std::optional<IKEv2Protocol> StrongSwanVpnManager::protocolConfiguration() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.protocol;
-}
-
-void StrongSwanVpnManager::setProtocolConfiguration(std::optional<IKEv2Protocol> protocol)
-{
-    std::lock_guard lock(_mutex);
-    _working.protocol = std::move(protocol);
-}
-
-QString StrongSwanVpnManager::localizedDescription() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.localizedDescription;
-}
-
-void StrongSwanVpnManager::setLocalizedDescription(const QString &description)
-{
-    std::lock_guard lock(_mutex);
-    _working.localizedDescription = description;
-}
-
-bool StrongSwanVpnManager::isOnDemandEnabled() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.onDemandEnabled;
-}
-
-void StrongSwanVpnManager::setOnDemandEnabled(bool enabled)
-{
-    std::lock_guard lock(_mutex);
-    _working.onDemandEnabled = enabled;
-}
-
-bool StrongSwanVpnManager::isEnabled() const
-{
-    std::lock_guard lock(_mutex);
-    return _working.enabled;
-}
-
-void StrongSwanVpnManager::setEnabled(bool enabled)
-{
-    std::lock_guard lock(_mutex);
-    _working.enabled = enabled;
-}
-
-// --- connection ----------------------------------------------------------------------------
-
-VpnStatus StrongSwanVpnManager::Connection::status() const
-{
-    std::lock_guard lock(_manager._mutex);
-    return _manager.statusLocked();
-}
-
-void StrongSwanVpnManager::Connection::startVPNTunnel()
-{
-    _manager.start();
-}
-
-void StrongSwanVpnManager::Connection::stopVPNTunnel()
-{
-    _manager.stop();
-}
-
-QString StrongSwanVpnManager::Connection::lastDisconnectReason() const
-{
-    std::lock_guard lock(_manager._mutex);
-    return _manager._lastDisconnectReason;
-}
-
 VpnStatus StrongSwanVpnManager::statusLocked() const
 {
     // A saved, enabled profile makes the tunnel's state visible, even before this process
@@ -465,30 +393,7 @@ void StrongSwanVpnManager::setTunnelLocked(VpnStatus tunnel)
 
 void StrongSwanVpnManager::notifyLocked()
 {
-    _notifications.post([this]() {
-        std::vector<StatusObserver> observers;
-        {
-            std::lock_guard lock(_observersMutex);
-            for (const auto &entry : _observers)
-                observers.push_back(entry.second);
-        }
-        for (const auto &observer : observers)
-            observer();
-    });
-}
-
-VpnManager::ObserverId StrongSwanVpnManager::addStatusObserver(StatusObserver observer)
-{
-    std::lock_guard lock(_observersMutex);
-    const ObserverId id = _nextObserver++;
-    _observers.emplace(id, std::move(observer));
-    return id;
-}
-
-void StrongSwanVpnManager::removeStatusObserver(ObserverId id)
-{
-    std::lock_guard lock(_observersMutex);
-    _observers.erase(id);
+    _notifications.post([this]() { callObservers(); });
 }
 
 } // namespace host::platform

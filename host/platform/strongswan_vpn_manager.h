@@ -4,12 +4,11 @@
 #include "host/platform/keychain.h"
 #include "host/platform/serial_queue.h"
 #include "host/platform/sim_vpn_store.h"
-#include "host/platform/vpn_manager.h"
+#include "host/platform/vpn_manager_base.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 
@@ -44,7 +43,7 @@ struct StrongSwanSettings
 // (a stop must not wait behind a long initiate), events are read on a third, and status
 // notifications are delivered on a fourth, in order. Every public call may come from any
 // thread.
-class StrongSwanVpnManager : public VpnManager
+class StrongSwanVpnManager : public VpnManagerBase
 {
 public:
     StrongSwanVpnManager(Keychain &keychain, StrongSwanSettings settings);
@@ -53,39 +52,12 @@ public:
     void loadFromPreferences(Completion completion) override;
     void saveToPreferences(Completion completion) override;
 
-    std::optional<IKEv2Protocol> protocolConfiguration() const override;
-    void setProtocolConfiguration(std::optional<IKEv2Protocol> protocol) override;
-    QString localizedDescription() const override;
-    void setLocalizedDescription(const QString &description) override;
-    bool isOnDemandEnabled() const override;
-    void setOnDemandEnabled(bool enabled) override;
-    bool isEnabled() const override;
-    void setEnabled(bool enabled) override;
-
-    VpnConnection &connection() override { return _connection; }
-
-    ObserverId addStatusObserver(StatusObserver observer) override;
-    void removeStatusObserver(ObserverId id) override;
-
     // For tests: whether the event watcher is in touch with the daemon.
     bool watchingDaemon() const { return _watching; }
 
 private:
-    class Connection : public VpnConnection
-    {
-    public:
-        explicit Connection(StrongSwanVpnManager &manager) : _manager(manager) { }
-        VpnStatus status() const override;
-        void startVPNTunnel() override;
-        void stopVPNTunnel() override;
-        QString lastDisconnectReason() const override;
-
-    private:
-        StrongSwanVpnManager &_manager;
-    };
-
-    void start();
-    void stop();
+    void start() override;
+    void stop() override;
     void runConnect(quint64 sequence, IKEv2Protocol protocol);
     void runStop(quint64 sequence);
     // Unloads what a connect loaded; the daemon may be gone.
@@ -102,7 +74,7 @@ private:
     void daemonLost();
 
     // Under _mutex.
-    VpnStatus statusLocked() const;
+    VpnStatus statusLocked() const override;
     void setTunnelLocked(VpnStatus tunnel);
     // Keeps the reason and moves to disconnecting; the caller finishes with disconnected.
     void beginDownLocked(const QString &reason);
@@ -113,22 +85,13 @@ private:
     Keychain &_keychain;
     const StrongSwanSettings _settings;
     const SimVpnStore _store;
-    Connection _connection {*this};
-
-    mutable std::mutex _mutex;
-    SimVpnProfile _working;
     std::optional<SimVpnProfile> _known;
     quint64 _knownGeneration = 0;
     bool _loaded = false;
     VpnStatus _tunnel = VpnStatus::Disconnected;
-    QString _lastDisconnectReason;
     // Bumped by every start, stop and drop: an outcome that arrives for an older sequence is
     // ignored.
     quint64 _sequence = 0;
-
-    std::mutex _observersMutex;
-    std::map<ObserverId, StatusObserver> _observers;
-    ObserverId _nextObserver = 1;
 
     std::atomic_bool _stopping {false};
     std::atomic_bool _watching {false};

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "host/platform/sim_vpn_store.h"
+#include "host/platform/vpn_manager.h"
+
+#include <map>
+#include <mutex>
+
+namespace host::platform {
+
+// What every system VPN manager here shares: the profile the app edits (under one lock), the
+// connection face that forwards to the manager, and the list of status observers. A manager
+// supplies its status and its start and stop, and delivers notifications on its own thread
+// through callObservers().
+class VpnManagerBase : public VpnManager
+{
+public:
+    std::optional<IKEv2Protocol> protocolConfiguration() const override;
+    void setProtocolConfiguration(std::optional<IKEv2Protocol> protocol) override;
+    QString localizedDescription() const override;
+    void setLocalizedDescription(const QString &description) override;
+    bool isOnDemandEnabled() const override;
+    void setOnDemandEnabled(bool enabled) override;
+    bool isEnabled() const override;
+    void setEnabled(bool enabled) override;
+
+    VpnConnection &connection() override { return _connection; }
+
+    ObserverId addStatusObserver(StatusObserver observer) override;
+    void removeStatusObserver(ObserverId id) override;
+
+protected:
+    VpnManagerBase() = default;
+
+    // Under _mutex.
+    virtual VpnStatus statusLocked() const = 0;
+    virtual void start() = 0;
+    virtual void stop() = 0;
+
+    // Calls every observer registered now, on the calling thread (outside _mutex).
+    void callObservers();
+
+    mutable std::mutex _mutex;
+    // What the app has set on the manager (filled by a load, sent by a save). Under _mutex.
+    SimVpnProfile _working;
+    // Under _mutex.
+    QString _lastDisconnectReason;
+
+private:
+    class Connection : public VpnConnection
+    {
+    public:
+        explicit Connection(VpnManagerBase &manager) : _manager(manager) { }
+        VpnStatus status() const override;
+        void startVPNTunnel() override;
+        void stopVPNTunnel() override;
+        QString lastDisconnectReason() const override;
+
+    private:
+        VpnManagerBase &_manager;
+    };
+
+    Connection _connection {*this};
+    std::mutex _observersMutex;
+    std::map<ObserverId, StatusObserver> _observers;
+    ObserverId _nextObserver = 1;
+};
+
+} // namespace host::platform
