@@ -170,6 +170,8 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
     QTimer timer;
     if (info.timeout) {
         timer.setSingleShot(true);
+        // A coarse timer may fire up to 5 % early; the limit is a promise to the caller.
+        timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, reply, [&timedOut, reply]() {
             timedOut = true;
             reply->abort();

@@ -62,6 +62,7 @@ SnackBarQueue::SnackBarQueue(QWidget *host)
     : QObject(host), _host(host), _fade(new QVariantAnimation(this))
 {
     _displayTimer.setSingleShot(true);
+    _displayTimer.setTimerType(Qt::PreciseTimer);
     connect(&_displayTimer, &QTimer::timeout, this, &SnackBarQueue::fadeOut);
     connect(_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         if (_bar)
