@@ -2,7 +2,7 @@
 // GlobePainter (textured triangle batch through our rasteriser), against the same frame with the
 // mesh drawn one triangle at a time with QPainter.
 
-#include "bench/median_summary.h"
+#include "bench/figures.h"
 #include "bench/per_triangle_sphere.h"
 #include "core/servers/globe_painter.h"
 #include "core/servers/world_texture.h"
@@ -89,8 +89,13 @@ void baselineFrame(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(globeFrame)->Name(bench::kGlobeFrameName)->Unit(benchmark::kMillisecond);
-BENCHMARK(baselineFrame)->Name(bench::kBaselineFrameName)->Unit(benchmark::kMillisecond);
+constexpr char kGlobeFrameName[] = "globe_frame";
+constexpr char kBaselineFrameName[] = "baseline_per_triangle_frame";
+constexpr double kFrameGoalMs = 0.5;
+constexpr double kRatioGoal = 40;
+
+BENCHMARK(globeFrame)->Name(kGlobeFrameName)->Unit(benchmark::kMillisecond);
+BENCHMARK(baselineFrame)->Name(kBaselineFrameName)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -111,9 +116,15 @@ int main(int argc, char **argv)
         paintBaselineFrame(scene());
         scene().frame.save(dir + "/baseline_frame.png");
     }
-    bench::MedianSummary summary;
-    benchmark::RunSpecifiedBenchmarks(&summary);
+    bench::MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    summary.print();
+    const double frame = reporter.milliseconds(kGlobeFrameName);
+    const double baseline = reporter.milliseconds(kBaselineFrameName);
+    bench::printFigures("Globe frame (median CPU time per frame)",
+                        {{"Globe frame", "ms", frame, "per-triangle QPainter frame", baseline,
+                          "<= 0.5 ms and >= 40x faster than the baseline",
+                          frame <= kFrameGoalMs && baseline / frame >= kRatioGoal,
+                          bench::Figure::Ratio::FasterThanBaseline}});
     return 0;
 }

@@ -1,0 +1,85 @@
+#include "bench/figures.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace kelvane::bench {
+namespace {
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return std::numeric_limits<double>::quiet_NaN();
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+} // namespace
+
+void MedianReporter::ReportRuns(const std::vector<Run> &reports)
+{
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run &run : reports) {
+        if (run.error_occurred)
+            continue;
+        const bool aggregate = run.run_type == Run::RT_Aggregate;
+        if (aggregate && run.aggregate_name != "median")
+            continue;
+        Samples &samples = (aggregate ? _medians : _samples)[run.run_name.function_name];
+        samples.milliseconds.push_back(run.GetAdjustedCPUTime() /
+                                       benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3);
+        for (const auto &[name, counter] : run.counters)
+            samples.counters[name].push_back(counter.value);
+    }
+}
+
+double MedianReporter::lookup(const std::string &benchmark, const std::string *counter) const
+{
+    for (const auto *source : {&_medians, &_samples}) {
+        const auto found = source->find(benchmark);
+        if (found == source->end())
+            continue;
+        if (!counter)
+            return median(found->second.milliseconds);
+        const auto values = found->second.counters.find(*counter);
+        if (values != found->second.counters.end())
+            return median(values->second);
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double MedianReporter::milliseconds(const std::string &benchmark) const
+{
+    return lookup(benchmark, nullptr);
+}
+
+double MedianReporter::counter(const std::string &benchmark, const std::string &counter) const
+{
+    return lookup(benchmark, &counter);
+}
+
+bool printFigures(const std::string &title, const std::vector<Figure> &figures)
+{
+    std::printf("\n== %s ==\n", title.c_str());
+    bool allMet = true;
+    for (const Figure &f : figures) {
+        const bool measured = !std::isnan(f.value) && !std::isnan(f.baseline);
+        const bool met = measured && f.met;
+        allMet = allMet && met;
+        const bool faster = f.ratioKind == Figure::Ratio::FasterThanBaseline;
+        const double ratio = faster ? f.baseline / f.value : f.value / f.baseline;
+        std::printf("%s: %.3f %s\n", f.name.c_str(), f.value, f.unit.c_str());
+        std::printf("    baseline (%s): %.3f %s\n", f.baselineName.c_str(), f.baseline,
+                    f.unit.c_str());
+        std::printf("    ratio: %.2fx %s\n", ratio,
+                    faster ? "faster than the baseline" : "the baseline");
+        std::printf("    goal %s: %s\n", f.goal.c_str(),
+                    !measured ? "not measured" : (met ? "met" : "NOT met"));
+    }
+    return allMet;
+}
+
+} // namespace kelvane::bench

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+#include <vector>
+
+// Every benchmark program ends with the same short report: each figure it measured, the
+// side-by-side baseline it was measured against in the same run, their ratio and whether the
+// goal is met.
+namespace kelvane::bench {
+
+// Collects the median of every benchmark's CPU time and counters while printing the usual
+// console table.
+class MedianReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &reports) override;
+
+    // Median CPU (or manual) time of a benchmark in milliseconds; NaN when it did not run.
+    double milliseconds(const std::string &benchmark) const;
+    // Median of one of a benchmark's counters; NaN when it did not run.
+    double counter(const std::string &benchmark, const std::string &counter) const;
+
+private:
+    struct Samples
+    {
+        std::vector<double> milliseconds;
+        std::map<std::string, std::vector<double>> counters;
+    };
+    // With repetitions, Google Benchmark's own median aggregate; without, the single runs.
+    std::map<std::string, Samples> _medians;
+    std::map<std::string, Samples> _samples;
+    double lookup(const std::string &benchmark, const std::string *counter) const;
+};
+
+struct Figure
+{
+    std::string name; // "Globe frame"
+    std::string unit; // "ms", "%", "/s"
+    double value = 0; // the product's figure
+    std::string baselineName;
+    double baseline = 0; // the side-by-side baseline in the same unit
+    std::string goal; // how the goal reads, e.g. "<= 0.5 ms and >= 40x the baseline"
+    bool met = false;
+    // How the ratio reads: "1.2x the baseline" (a cost next to a minimal program) or "40x faster
+    // than the baseline" (the slow way of doing the same work).
+    enum class Ratio { OfBaseline, FasterThanBaseline } ratioKind = Ratio::OfBaseline;
+};
+
+// Prints the figures as a table; returns whether every goal is met.
+bool printFigures(const std::string &title, const std::vector<Figure> &figures);
+
+} // namespace kelvane::bench
