@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <cmath>
+#include <utility>
 
 namespace engine::time {
 namespace {
@@ -86,5 +87,37 @@ void startSingleShot(Millis logical, std::function<void()> callback)
                        std::move(callback));
 }
 } // namespace detail
+
+namespace {
+// Runs the resumption unless the other of wake and time-out already has.
+void resumeOnce(const std::shared_ptr<std::function<void()>> &resume)
+{
+    if (auto r = std::exchange(*resume, nullptr))
+        r();
+}
+} // namespace
+
+QCoro::Task<> WakeableDelay::wait(Millis limit)
+{
+    auto resume = std::make_shared<std::function<void()>>();
+    _resume = resume;
+    CallbackAwaiter<bool> ended([resume, limit](CallbackAwaiter<bool>::Done done) {
+        *resume = [done]() {
+            done(true);
+        };
+        detail::startSingleShot(limit, [resume]() { resumeOnce(resume); });
+    });
+    co_await ended;
+}
+
+void WakeableDelay::wake()
+{
+    if (!_resume || !*_resume)
+        return;
+    // Queued: whoever wakes finishes its own work before the waiter goes on.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [resume = std::move(_resume)]() { resumeOnce(resume); },
+        Qt::QueuedConnection);
+}
 
 } // namespace engine::time

@@ -65,6 +65,20 @@ namespace detail {
 void startSingleShot(Millis logical, std::function<void()> callback);
 }
 
+// A wait that an event may end early: `wait(limit)` ends after `limit` of app time or at the
+// next `wake()`, whichever comes first. A wake with no wait under way is not kept; check the
+// condition before waiting. The waiter resumes from the event loop, never inside `wake()`.
+class WakeableDelay
+{
+public:
+    QCoro::Task<> wait(Millis limit);
+    void wake();
+
+private:
+    // The resumption of the wait under way; emptied by whichever of wake and time-out comes first.
+    std::shared_ptr<std::function<void()>> _resume;
+};
+
 // Awaits `task` for at most `limit` of app time; past it raises TimeoutException with `what`.
 // The task itself keeps running to its end; its late result is dropped.
 template<typename T>

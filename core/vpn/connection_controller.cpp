@@ -40,7 +40,9 @@ QString messageFor(const std::exception &e)
 } // namespace
 
 ConnectionController::ConnectionController(QObject *parent)
-    : QObject(parent), _selectedServer(availableServers().front())
+    : QObject(parent),
+      _selectedServer(availableServers().front()),
+      _nextPoll(std::make_unique<engine::time::WakeableDelay>())
 {
 }
 
@@ -270,7 +272,10 @@ QCoro::Task<void> ConnectionController::_startConnection()
                     outcome = VpnStage::denied;
                     break;
                 }
-                co_await engine::time::delay(kPollInterval);
+                // The tunnel's connected event ends the wait early (it marks the tunnel up,
+                // seen at the top of the loop); the poll covers a missed event.
+                if (!_isConnected)
+                    co_await _nextPoll->wait(kPollInterval);
                 if (!self)
                     co_return;
             }
@@ -325,6 +330,7 @@ void ConnectionController::_handleStageChange(VpnStage stage)
                 _startStatsTimer();
             notify();
         }
+        _nextPoll->wake();
         return;
     }
     if (!isDown(stage))

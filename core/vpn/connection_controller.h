@@ -12,6 +12,10 @@
 #include <qcorofwd.h>
 
 namespace engine::time {
+class WakeableDelay;
+}
+
+namespace engine::time {
 class PeriodicTimer;
 }
 
@@ -89,6 +93,8 @@ private:
     std::optional<QString> _clientIp;
     std::unique_ptr<engine::time::PeriodicTimer> _statsTimer;
     std::shared_ptr<void> _stageSubscription;
+    // The connect attempt's wait between polls.
+    const std::unique_ptr<engine::time::WakeableDelay> _nextPoll;
     bool _killSwitchTriggered = false;
     bool _killSwitchReconnecting = false;
     bool _userInitiatedDisconnect = false;

@@ -91,6 +91,27 @@ private Q_SLOTS:
         time::setSpeed(1);
     }
 
+    void wakeableDelayEndsAtWakeOrLimit()
+    {
+        time::WakeableDelay delay;
+        auto waitAndMark = [](time::WakeableDelay *d, bool *ended) -> QCoro::Task<> {
+            co_await d->wait(time::Millis(3600 * 1000));
+            *ended = true;
+        };
+        // A wake ends an hour's wait at once, from the event loop rather than inside wake().
+        bool ended = false;
+        auto waiting = waitAndMark(&delay, &ended);
+        delay.wake();
+        QVERIFY(!ended);
+        QVERIFY(waitUntil([&] { return ended; }, 2000));
+
+        // A wake with no wait under way is not kept: the next wait runs to its limit.
+        delay.wake();
+        time::Stopwatch watch;
+        testsupport::await(delay.wait(time::Millis(50)));
+        QVERIFY(watch.elapsed() >= time::Millis(50));
+    }
+
     void periodicTimerFirstTickAfterOnePeriod()
     {
         time::setSpeed(100);

@@ -282,6 +282,28 @@ private Q_SLOTS:
         QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), 1);
     }
 
+    // The attempt ends on the tunnel's connected event, not at its next poll. With app time slowed
+    // so that one poll interval is 6 s of real time and the tunnel comes up after about 1 s,
+    // only the event can end the attempt within 3 s.
+    void connectedEventEndsTheAttemptBeforeTheNextPoll()
+    {
+        ConnectionRig rig("{\"timings\":{\"completionMs\":1,\"firstSaveStatusMs\":1,"
+                          "\"startMs\":1,\"connectMs\":50}}");
+        auto &c = rig.start();
+        engine::time::setSpeed(0.05);
+        auto attempt = c._toggleConnection();
+        const bool ended = rig.waitFor([&] { return !c.isConnecting(); }, 3000) &&
+            rig.waitFor([&] { return !rig.messages.isEmpty(); }, 3000);
+        engine::time::setSpeed(ConnectionRig::kTimeSpeed);
+        QVERIFY(ended);
+        await(std::move(attempt));
+        QCOMPARE(rig.messages, QStringList {QStringLiteral("Conectado a Brazil")});
+        QVERIFY(c.isConnected());
+        QVERIFY(rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        // The first poll saw the tunnel not yet up; none came after the event.
+        QCOMPARE(rig.coreLog.lines().filter(QStringLiteral("Polling stage:")).size(), 1);
+    }
+
     void pickingServersWhileIdleOrTheSameOne()
     {
         ConnectionRig rig;
