@@ -29,21 +29,24 @@ void MedianReporter::ReportRuns(const std::vector<Run> &reports)
         if (aggregate && run.aggregate_name != "median")
             continue;
         Samples &samples = (aggregate ? _medians : _samples)[run.run_name.function_name];
-        samples.milliseconds.push_back(run.GetAdjustedCPUTime() /
-                                       benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3);
+        const double toMilliseconds = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        samples.cpuMilliseconds.push_back(run.GetAdjustedCPUTime() * toMilliseconds);
+        samples.realMilliseconds.push_back(run.GetAdjustedRealTime() * toMilliseconds);
         for (const auto &[name, counter] : run.counters)
             samples.counters[name].push_back(counter.value);
     }
 }
 
-double MedianReporter::lookup(const std::string &benchmark, const std::string *counter) const
+double MedianReporter::lookup(const std::string &benchmark, Time time,
+                              const std::string *counter) const
 {
     for (const auto *source : {&_medians, &_samples}) {
         const auto found = source->find(benchmark);
         if (found == source->end())
             continue;
         if (!counter)
-            return median(found->second.milliseconds);
+            return median(time == Time::Cpu ? found->second.cpuMilliseconds
+                                            : found->second.realMilliseconds);
         const auto values = found->second.counters.find(*counter);
         if (values != found->second.counters.end())
             return median(values->second);
@@ -51,14 +54,14 @@ double MedianReporter::lookup(const std::string &benchmark, const std::string *c
     return std::numeric_limits<double>::quiet_NaN();
 }
 
-double MedianReporter::milliseconds(const std::string &benchmark) const
+double MedianReporter::milliseconds(const std::string &benchmark, Time time) const
 {
-    return lookup(benchmark, nullptr);
+    return lookup(benchmark, time, nullptr);
 }
 
 double MedianReporter::counter(const std::string &benchmark, const std::string &counter) const
 {
-    return lookup(benchmark, &counter);
+    return lookup(benchmark, Time::Cpu, &counter);
 }
 
 bool printFigures(const std::string &title, const std::vector<Figure> &figures)

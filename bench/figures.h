@@ -17,21 +17,24 @@ class MedianReporter : public benchmark::ConsoleReporter
 public:
     void ReportRuns(const std::vector<Run> &reports) override;
 
-    // Median CPU (or manual) time of a benchmark in milliseconds; NaN when it did not run.
-    double milliseconds(const std::string &benchmark) const;
+    enum class Time { Cpu, Real }; // Real is the manual time of a UseManualTime benchmark
+    // Median time of a benchmark's iteration in milliseconds; NaN when it did not run.
+    double milliseconds(const std::string &benchmark, Time time = Time::Cpu) const;
     // Median of one of a benchmark's counters; NaN when it did not run.
     double counter(const std::string &benchmark, const std::string &counter) const;
 
 private:
     struct Samples
     {
-        std::vector<double> milliseconds;
+        std::vector<double> cpuMilliseconds;
+        std::vector<double> realMilliseconds;
         std::map<std::string, std::vector<double>> counters;
     };
     // With repetitions, Google Benchmark's own median aggregate; without, the single runs.
     std::map<std::string, Samples> _medians;
     std::map<std::string, Samples> _samples;
-    double lookup(const std::string &benchmark, const std::string *counter) const;
+    // A time when `counter` is null, else that counter.
+    double lookup(const std::string &benchmark, Time time, const std::string *counter) const;
 };
 
 struct Figure
