@@ -8,7 +8,6 @@
 #include "tests/core/vpn/connection_rig.h"
 #include "tests/support/await.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <optional>
@@ -128,22 +127,14 @@ BENCHMARK(pollOnly)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double withEvent =
-        reporter.milliseconds(kWithEventName, bench::MedianReporter::Time::Real);
-    const double pollOnly = reporter.milliseconds(kPollOnlyName, bench::MedianReporter::Time::Real);
-    bench::printFigures(
-        "Connect flow (median, connected event to session saved and message shown)",
-        {{"Connect flow, event to end", "ms", withEvent, "the same flow from its 300 ms poll only",
-          pollOnly, "<= one frame (16.7 ms)", withEvent <= kOneFrameMs,
-          bench::Figure::Ratio::FasterThanBaseline}});
-    return 0;
+    return bench::runBenchmarks(argc, argv, [](const bench::MedianReporter &reporter) {
+        using Time = bench::MedianReporter::Time;
+        const double withEvent = reporter.milliseconds(kWithEventName, Time::Real);
+        const double pollOnly = reporter.milliseconds(kPollOnlyName, Time::Real);
+        bench::printFigures(
+            "Connect flow (median, connected event to session saved and message shown)",
+            {{"Connect flow, event to end", "ms", withEvent,
+              "the same flow from its 300 ms poll only", pollOnly, "<= one frame (16.7 ms)",
+              withEvent <= kOneFrameMs, bench::Figure::Ratio::FasterThanBaseline}});
+    });
 }

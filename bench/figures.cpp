@@ -1,5 +1,6 @@
 #include "bench/figures.h"
 
+#include <QApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -83,6 +84,24 @@ bool printFigures(const std::string &title, const std::vector<Figure> &figures)
                     !measured ? "not measured" : (met ? "met" : "NOT met"));
     }
     return allMet;
+}
+
+int runBenchmarks(int argc, char **argv, const std::function<void(const MedianReporter &)> &report,
+                  const std::function<bool()> &prepare)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (prepare && !prepare())
+        return 1;
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    report(reporter);
+    return 0;
 }
 
 } // namespace kelvane::bench

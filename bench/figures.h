@@ -1,6 +1,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,5 +54,11 @@ struct Figure
 
 // Prints the figures as a table; returns whether every goal is met.
 bool printFigures(const std::string &title, const std::vector<Figure> &figures);
+
+// A benchmark program's main: offscreen unless QT_QPA_PLATFORM says otherwise, a QApplication,
+// `prepare` (false ends the program with status 1), the benchmarks the command line selects,
+// then `report` with their medians.
+int runBenchmarks(int argc, char **argv, const std::function<void(const MedianReporter &)> &report,
+                  const std::function<bool()> &prepare = {});
 
 } // namespace kelvane::bench
