@@ -315,7 +315,13 @@ RasterTexture::RasterTexture(const QImage &image)
 {
     if (image.isNull())
         return;
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // An RGB32 map (what the JPEG decoder gives) is premultiplied ARGB once its alpha byte is
+    // set, which the copy below does; converting it first would copy it once more (on Qt's
+    // pooled threads, for a large one).
+    const bool rgb32 = image.format() == QImage::Format_RGB32;
+    const QImage source =
+        rgb32 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const uint32_t opaqueBits = rgb32 ? 0xff000000 : 0;
     _width = source.width();
     _height = source.height();
     _framed = QImage(_width + 2, _height + 2, QImage::Format_ARGB32_Premultiplied);
@@ -323,9 +329,9 @@ RasterTexture::RasterTexture(const QImage &image)
         const auto *from = reinterpret_cast<const uint32_t *>(
             source.constScanLine(std::clamp(y - 1, 0, _height - 1)));
         auto *to = reinterpret_cast<uint32_t *>(_framed.scanLine(y));
-        to[0] = from[0];
-        std::copy(from, from + _width, to + 1);
-        to[_width + 1] = from[_width - 1];
+        std::transform(from, from + _width, to + 1, [=](uint32_t p) { return p | opaqueBits; });
+        to[0] = to[1];
+        to[_width + 1] = to[_width];
     }
     _opaque = !source.hasAlphaChannel() || [&] {
         for (int y = 0; y < _height; ++y) {
