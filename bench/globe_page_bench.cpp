@@ -198,9 +198,11 @@ int main(int argc, char **argv)
                           cpu <= kCpuGoalPercent && frames >= kFramesGoal},
                          {"Frames painted", "/s", frames, "the frame ticker's pace",
                           kTickerFramesPerSecond, "about 60 a second", frames >= kFramesGoal},
+                         // Measured against the page's own CPU, so the ratio is the share of
+                         // it spent off the GUI thread (an idle window has none to compare).
                          {"CPU on threads other than the GUI thread", "% of a core", otherThreads,
-                          "minimal window idling", minimal("other_threads_percent"),
-                          "no pooled-thread work", otherThreads <= kOtherThreadsGoalPercent},
+                          "the page's CPU on all threads", cpu, "no pooled-thread work",
+                          otherThreads <= kOtherThreadsGoalPercent},
                          {"Context switches", "/s", page("switches_per_s"), "minimal window idling",
                           minimal("switches_per_s"), "reported only", true}});
     return 0;
