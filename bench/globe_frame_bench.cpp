@@ -7,7 +7,6 @@
 #include "core/servers/globe_painter.h"
 #include "core/servers/world_texture.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <benchmark/benchmark.h>
@@ -99,32 +98,28 @@ BENCHMARK(baselineFrame)->Name(kBaselineFrameName)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!scene().texture) {
-        qCritical("The embedded world map could not be loaded");
-        return 1;
-    }
-    // Optional: KELVANE_BENCH_DUMP=DIR saves one frame of each kind to look at.
-    if (const QString dir = qEnvironmentVariable("KELVANE_BENCH_DUMP"); !dir.isEmpty()) {
-        paintFrame(scene());
-        scene().frame.save(dir + "/globe_frame.png");
-        paintBaselineFrame(scene());
-        scene().frame.save(dir + "/baseline_frame.png");
-    }
-    bench::MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const double frame = reporter.milliseconds(kGlobeFrameName);
-    const double baseline = reporter.milliseconds(kBaselineFrameName);
-    bench::printFigures("Globe frame (median CPU time per frame)",
-                        {{"Globe frame", "ms", frame, "per-triangle QPainter frame", baseline,
-                          "<= 0.5 ms and >= 40x faster than the baseline",
-                          frame <= kFrameGoalMs && baseline / frame >= kRatioGoal,
-                          bench::Figure::Ratio::FasterThanBaseline}});
-    return 0;
+    const auto prepare = [] {
+        if (!scene().texture) {
+            qCritical("The embedded world map could not be loaded");
+            return false;
+        }
+        // Optional: KELVANE_BENCH_DUMP=DIR saves one frame of each kind to look at.
+        if (const QString dir = qEnvironmentVariable("KELVANE_BENCH_DUMP"); !dir.isEmpty()) {
+            paintFrame(scene());
+            scene().frame.save(dir + "/globe_frame.png");
+            paintBaselineFrame(scene());
+            scene().frame.save(dir + "/baseline_frame.png");
+        }
+        return true;
+    };
+    const auto report = [](const bench::MedianReporter &reporter) {
+        const double frame = reporter.milliseconds(kGlobeFrameName);
+        const double baseline = reporter.milliseconds(kBaselineFrameName);
+        bench::printFigures("Globe frame (median CPU time per frame)",
+                            {{"Globe frame", "ms", frame, "per-triangle QPainter frame", baseline,
+                              "<= 0.5 ms and >= 40x faster than the baseline",
+                              frame <= kFrameGoalMs && baseline / frame >= kRatioGoal,
+                              bench::Figure::Ratio::FasterThanBaseline}});
+    };
+    return bench::runBenchmarks(argc, argv, report, prepare);
 }

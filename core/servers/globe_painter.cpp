@@ -33,6 +33,10 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
     const std::shared_ptr<const GlobeBackdrop> backdrop = GlobeBackdrop::forLayout(layout, ratio);
 
     painter.save();
+    // The layers sit on whole device pixels at their own size, so they need no filtering. Without
+    // it Qt copies them row by row on this thread; with it, every large image goes through its
+    // generic span path, which splits the work over Qt's pooled threads and waits for them.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     backdrop->drawHalo(painter);
     // The sphere, then shade, highlight and rim over it, all within the disc. A map the
     // rasteriser cannot take leaves the plain ocean, as no map does.
@@ -47,7 +51,9 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
 
     _lastFrame.markers =
         layoutGlobeMarkers(_servers, _selectedServer, _focusedServer, layout, _rotation, _tilt);
+    // Markers sit anywhere: smooth edges, and glow sprites placed to the subpixel.
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     drawGlobeMarkers(painter, _lastFrame.markers);
     painter.restore();
 }

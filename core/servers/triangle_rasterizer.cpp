@@ -106,6 +106,39 @@ inline uint32_t bilinear(const uint32_t *top, const uint32_t *bottom, uint32_t f
         8);
     return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, mixed)));
 }
+
+// a·256 + (b − a)·t per 16-bit channel, as in bilinear().
+inline __m128i lerpChannels(__m128i a, __m128i b, __m128i t)
+{
+    return _mm_srli_epi16(
+        _mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), t)), 8);
+}
+
+// Two pixels at once, the same arithmetic as bilinear() for each: the first pixel's channels in
+// the low half of every register, the second's in the high half. Writes both pixels to `out`.
+inline void bilinearPair(const uint32_t *top[2], qsizetype texelsPerLine, const uint32_t fx[2],
+                         const uint32_t fy[2], uint32_t *out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const auto texels = [&](qsizetype line) {
+        // [left₀ left₁ right₀ right₁]
+        return _mm_unpacklo_epi32(
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(top[0] + line)),
+            _mm_loadl_epi64(reinterpret_cast<const __m128i *>(top[1] + line)));
+    };
+    const __m128i upper = texels(0);
+    const __m128i lower = texels(texelsPerLine);
+    const auto weights = [](const uint32_t w[2]) {
+        return _mm_unpacklo_epi64(_mm_set1_epi16(short(w[0])), _mm_set1_epi16(short(w[1])));
+    };
+    const __m128i wy = weights(fy);
+    const __m128i left =
+        lerpChannels(_mm_unpacklo_epi8(upper, zero), _mm_unpacklo_epi8(lower, zero), wy);
+    const __m128i right =
+        lerpChannels(_mm_unpackhi_epi8(upper, zero), _mm_unpackhi_epi8(lower, zero), wy);
+    const __m128i mixed = lerpChannels(left, right, weights(fx));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(mixed, mixed));
+}
 #else
 inline uint32_t bilinear(const uint32_t *top, const uint32_t *bottom, uint32_t fx, uint32_t fy)
 {
@@ -124,20 +157,45 @@ struct Sampler
     // u and v within [0, maxU] and [0, maxV].
     bool holds(int64_t u, int64_t v) const { return u >= 0 && v >= 0 && u <= maxU && v <= maxV; }
 
+    const uint32_t *topLeft(int32_t u, int32_t v) const
+    {
+        return texels + ((v >> kUvFractionBits) * texelsPerLine + (u >> kUvFractionBits));
+    }
+    static uint32_t weight(int32_t coordinate) { return (coordinate >> kWeightShift) & 0xff; }
+
     uint32_t sample(int32_t u, int32_t v) const
     {
-        const uint32_t *top =
-            texels + ((v >> kUvFractionBits) * texelsPerLine + (u >> kUvFractionBits));
-        return bilinear(top, top + texelsPerLine, (u >> kWeightShift) & 0xff,
-                        (v >> kWeightShift) & 0xff);
+        const uint32_t *top = topLeft(u, v);
+        return bilinear(top, top + texelsPerLine, weight(u), weight(v));
     }
+
+#if defined(__SSE2__)
+    // The pixels at (u, v) and one step further, written to out[0] and out[1].
+    void samplePair(int32_t u, int32_t v, int32_t uStep, int32_t vStep, uint32_t *out) const
+    {
+        const uint32_t *top[2] = {topLeft(u, v), topLeft(u + uStep, v + vStep)};
+        const uint32_t fx[2] = {weight(u), weight(u + uStep)};
+        const uint32_t fy[2] = {weight(v), weight(v + vStep)};
+        bilinearPair(top, texelsPerLine, fx, fy, out);
+    }
+#endif
 };
 
 // A span whose texture points all lie within the framed texture.
 template<bool Opaque>
-void fillSpan(uint32_t *pixel, int count, const Sampler &sampler, int32_t u, int32_t v,
+void fillSpan(uint32_t *pixel, int count, const Sampler &shared, int32_t u, int32_t v,
               int32_t uStep, int32_t vStep)
 {
+    // A local copy: the pixels written could alias the shared one's fields as far as the compiler
+    // knows, which would make it read them again for every pixel.
+    const Sampler sampler = shared;
+#if defined(__SSE2__)
+    if constexpr (Opaque) {
+        // Two pixels at a time (spans are short: a few pixels on average), then the odd one.
+        for (; count >= 2; count -= 2, pixel += 2, u += 2 * uStep, v += 2 * vStep)
+            sampler.samplePair(u, v, uStep, vStep, pixel);
+    }
+#endif
     for (; count > 0; --count, ++pixel, u += uStep, v += vStep) {
         if constexpr (Opaque)
             *pixel = sampler.sample(u, v);
@@ -315,7 +373,13 @@ RasterTexture::RasterTexture(const QImage &image)
 {
     if (image.isNull())
         return;
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // An RGB32 map (what the JPEG decoder gives) is premultiplied ARGB once its alpha byte is
+    // set, which the copy below does; converting it first would copy it once more (on Qt's
+    // pooled threads, for a large one).
+    const bool rgb32 = image.format() == QImage::Format_RGB32;
+    const QImage source =
+        rgb32 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const uint32_t opaqueBits = rgb32 ? 0xff000000 : 0;
     _width = source.width();
     _height = source.height();
     _framed = QImage(_width + 2, _height + 2, QImage::Format_ARGB32_Premultiplied);
@@ -323,9 +387,9 @@ RasterTexture::RasterTexture(const QImage &image)
         const auto *from = reinterpret_cast<const uint32_t *>(
             source.constScanLine(std::clamp(y - 1, 0, _height - 1)));
         auto *to = reinterpret_cast<uint32_t *>(_framed.scanLine(y));
-        to[0] = from[0];
-        std::copy(from, from + _width, to + 1);
-        to[_width + 1] = from[_width - 1];
+        std::transform(from, from + _width, to + 1, [=](uint32_t p) { return p | opaqueBits; });
+        to[0] = to[1];
+        to[_width + 1] = to[_width];
     }
     _opaque = !source.hasAlphaChannel() || [&] {
         for (int y = 0; y < _height; ++y) {

@@ -38,9 +38,8 @@ void GlobeArea::paintEvent(QPaintEvent *)
 {
     if (!_painter)
         return;
+    // The globe painter sets the render hints each of its layers needs.
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
     _painter->paint(p, QSizeF(size()));
 }
 

@@ -20,10 +20,14 @@ WorldTextureLoader &loaderForTesting()
 QFuture<GlobeTexture> loadWorldTextureInBackground()
 {
     WorldTextureLoader load = loaderForTesting();
-    if (!load)
+    if (!load) {
+        // Decoded once per process: later openings get the same map at once.
+        if (GlobeTexture decoded = sharedWorldTextureIfDecoded())
+            return QtFuture::makeReadyFuture(std::move(decoded));
         load = []() {
-            return loadWorldTexture();
+            return sharedWorldTexture();
         };
+    }
     // Shared, because the pool takes a copyable function and a promise only moves.
     auto promise = std::make_shared<QPromise<GlobeTexture>>();
     QFuture<GlobeTexture> future = promise->future();

@@ -7,8 +7,9 @@
 
 namespace kelvane {
 
-// Reads and decodes the world map on a worker thread, so that opening the globe never waits for
-// it. The result is null when the map cannot be read or decoded.
+// The world map for a globe page: decoded on a worker thread the first time, so that opening the
+// globe never waits for it, and shared by every later opening (the future is then ready at once).
+// The result is null when the map cannot be read or decoded.
 QFuture<GlobeTexture> loadWorldTextureInBackground();
 
 // What the worker runs instead of reading the embedded map (tests hold it back or make it fail);

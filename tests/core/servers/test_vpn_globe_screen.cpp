@@ -3,6 +3,7 @@
 #include "core/screens/globe/globe_texture_loading.h"
 #include "core/screens/globe/vpn_globe_screen.h"
 #include "core/servers/globe_math.h"
+#include "core/servers/world_texture.h"
 #include "engine/ui/cross_fade.h"
 #include "engine/ui/page_stack.h"
 #include "engine/ui/theme.h"
@@ -181,6 +182,7 @@ private slots:
     {
         QFETCH(int, serverCount);
         QFETCH(QString, countText);
+        const GlobeTexture decodedEarlier = sharedWorldTextureIfDecoded();
         PageGuard guard {openPage(availableServers().mid(0, serverCount))};
         VpnGlobeScreen &page = *guard.page;
 
@@ -190,7 +192,8 @@ private slots:
         QVERIFY(page.isTicking());
         QCOMPARE(page.lastTick(), 0us);
         QVERIFY(!page.focusedServer());
-        QVERIFY(!page.texture());
+        // The map is still being decoded the first time; an earlier page's map comes at once.
+        QCOMPARE(page.texture().get(), decodedEarlier.get());
 
         QCOMPARE(page.findChild<QLabel *>("appBarTitle")->text(), QStringLiteral("VPN Locations"));
         QCOMPARE(page.findChild<QLabel *>("globeLocationCount")->text(), countText);
@@ -536,6 +539,26 @@ private slots:
         page.grab();
         QCOMPARE(page.globeArea()->painter()->lastFrame().textured, readable);
         QCOMPARE(page.globeArea()->painter()->lastFrame().markers.size(), size_t(11));
+    }
+
+    // The embedded map is decoded once per process: every later page shows the same image from
+    // its first frame, without a worker and without another copy.
+    void embeddedMapIsDecodedOnce()
+    {
+        GlobeTexture first;
+        {
+            PageGuard guard {openPage()};
+            QVERIFY(testsupport::waitUntil([&]() { return guard.page->texture() != nullptr; }));
+            first = guard.page->texture();
+        }
+        QCOMPARE(sharedWorldTextureIfDecoded().get(), first.get());
+        for (int opening = 0; opening < 3; ++opening) {
+            PageGuard guard {openPage()};
+            QCOMPARE(guard.page->texture().get(), first.get());
+            QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+            guard.page->grab();
+            QVERIFY(guard.page->globeArea()->painter()->lastFrame().textured);
+        }
     }
 
     void closingReleasesTheMap_data()
