@@ -169,10 +169,15 @@ struct ConnectedApp
     }
 };
 
+// Made by the first run of the benchmark, so the baseline idles without it; ends before the
+// application object does.
+std::unique_ptr<ConnectedApp> connectedApp;
+
 void idleConnectedHome(benchmark::State &state)
 {
-    static ConnectedApp app;
-    if (!app.connected) {
+    if (!connectedApp)
+        connectedApp = std::make_unique<ConnectedApp>();
+    if (!connectedApp->connected) {
         state.SkipWithError("the home screen did not show the running tunnel");
         return;
     }
@@ -195,6 +200,7 @@ int main(int argc, char **argv)
     kelvane::bench::MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    connectedApp.reset();
     const auto figure = [&](const char *counter) {
         return std::pair {reporter.counter(kAppName, counter),
                           reporter.counter(kBaselineName, counter)};

@@ -32,6 +32,8 @@ PillBadge::PillBadge(const QString &text, const QColor &colour, QWidget *parent)
 
 void PillBadge::setColor(const QColor &colour)
 {
+    if (colour == _colour)
+        return;
     _colour = colour;
     refreshTextColour();
     update();
@@ -39,12 +41,16 @@ void PillBadge::setColor(const QColor &colour)
 
 void PillBadge::setTextColor(const QColor &colour)
 {
+    if (colour == _textColour)
+        return;
     _textColour = colour;
     refreshTextColour();
 }
 
 void PillBadge::setDot(bool shown, const QColor &colour, bool glow)
 {
+    if (shown == _dot && colour == _dotColour && glow == _glow)
+        return;
     _dot = shown;
     _dotColour = colour;
     _glow = glow;
