@@ -26,27 +26,39 @@ constexpr char kAppCounter[] = "kelvane_ms";
 constexpr char kMinimalCounter[] = "minimal_ms";
 
 // The app's private files for the whole run: its documents, configuration (the simulated
-// system's state), runtime directory and VPN log.
+// system's state) and VPN log.
 QTemporaryDir &home()
 {
     static QTemporaryDir dir;
     return dir;
 }
 
+// The per-user runtime directory (the one-instance lock and socket) lives in memory on a desktop
+// session (/run/user/<uid> is a tmpfs); so does this one where the machine has /dev/shm.
+QString runtimeDir()
+{
+    static QTemporaryDir inMemory(QStringLiteral("/dev/shm/kelvane-bench-XXXXXX"));
+    if (inMemory.isValid())
+        return inMemory.path();
+    const QDir dir(home().path());
+    dir.mkpath(QStringLiteral("runtime"));
+    return dir.filePath(QStringLiteral("runtime"));
+}
+
 QProcessEnvironment launchEnvironment()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     const QDir dir(home().path());
-    for (const char *sub : {"documents", "config", "runtime"})
+    for (const char *sub : {"documents", "config"})
         dir.mkpath(QLatin1String(sub));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString runtime = runtimeDir();
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QLatin1String(engine::kExitAfterFirstFrameVariable), QStringLiteral("1"));
     env.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("documents")));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("KELVANE_VPN_LOG"), dir.filePath(QStringLiteral("vpn.log")));
     // The discard port of this machine: a backend that never answers. Nothing before the first
     // frame may wait for it.

@@ -3,6 +3,7 @@
 #include "engine/ui/palette.h"
 #include "engine/ui/text.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace engine::ui {
@@ -74,6 +75,16 @@ void PillBadge::refreshMargins()
 void PillBadge::refreshTextColour()
 {
     engine::ui::setTextColor(this, _textColour.isValid() ? _textColour : _colour);
+}
+
+bool PillBadge::event(QEvent *event)
+{
+    const bool handled = QLabel::event(event);
+    // Polishing under a style sheet resets a label's contents margins; the pill's room for its
+    // padding and dot is its own.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        refreshMargins();
+    return handled;
 }
 
 void PillBadge::paintEvent(QPaintEvent *event)
