@@ -72,7 +72,7 @@ bool printFigures(const std::string &title, const std::vector<Figure> &figures)
     for (const Figure &f : figures) {
         const bool measured = !std::isnan(f.value) && !std::isnan(f.baseline);
         const bool met = measured && f.met;
-        allMet = allMet && met;
+        allMet = allMet && (met || f.goal.empty());
         const bool faster = f.ratioKind == Figure::Ratio::FasterThanBaseline;
         const double ratio = faster ? f.baseline / f.value : f.value / f.baseline;
         std::printf("%s: %.3f %s\n", f.name.c_str(), f.value, f.unit.c_str());
@@ -80,8 +80,11 @@ bool printFigures(const std::string &title, const std::vector<Figure> &figures)
                     f.unit.c_str());
         std::printf("    ratio: %.2fx %s\n", ratio,
                     faster ? "faster than the baseline" : "the baseline");
-        std::printf("    goal %s: %s\n", f.goal.c_str(),
-                    !measured ? "not measured" : (met ? "met" : "NOT met"));
+        if (f.goal.empty())
+            std::printf("    (reported; no goal)\n");
+        else
+            std::printf("    goal %s: %s\n", f.goal.c_str(),
+                        !measured ? "not measured" : (met ? "met" : "NOT met"));
     }
     return allMet;
 }

@@ -45,7 +45,7 @@ struct Figure
     double value = 0; // the product's figure
     std::string baselineName;
     double baseline = 0; // the side-by-side baseline in the same unit
-    std::string goal; // how the goal reads, e.g. "<= 0.5 ms and >= 40x the baseline"
+    std::string goal; // how the goal reads, e.g. "<= 0.5 ms"; empty for a figure only reported
     bool met = false;
     // How the ratio reads: "1.2x the baseline" (a cost next to a minimal program) or "40x faster
     // than the baseline" (the slow way of doing the same work).

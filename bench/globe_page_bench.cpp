@@ -5,6 +5,7 @@
 // spent on threads other than the GUI thread (Qt's pooled threads), which a frame should not use.
 
 #include "bench/figures.h"
+#include "bench/process_usage.h"
 #include "core/screens/globe/globe_area.h"
 #include "core/screens/globe/globe_frame_ticker.h"
 #include "core/screens/globe/vpn_globe_screen.h"
@@ -12,71 +13,17 @@
 #include "engine/ui/theme.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
-#include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 using namespace kelvane;
 
 namespace {
 
 constexpr QSize kWindowSize(440, 840);
-constexpr int kMeasuredMs = 1000;
+constexpr std::chrono::milliseconds kMeasured {1000};
 // Lets the page read its map and settle before the second is measured.
-constexpr int kWarmUpMs = 300;
-
-double seconds(const timeval &t)
-{
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// CPU time in seconds of every thread of the process but the calling (GUI) one, from the
-// scheduler's own nanosecond counts.
-double otherThreadsCpu()
-{
-    const QString self = QString::number(gettid());
-    double total = 0;
-    for (const QString &thread :
-         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (thread == self)
-            continue;
-        QFile stat(QStringLiteral("/proc/self/task/%1/schedstat").arg(thread));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        total += stat.readLine().split(' ').value(0).toDouble() / 1e9;
-    }
-    return total;
-}
-
-struct Usage
-{
-    double cpu = 0; // seconds, all threads
-    double otherThreads = 0; // seconds
-    long switches = 0;
-    double wall = 0; // seconds
-
-    static Usage now(const QElapsedTimer &clock)
-    {
-        rusage usage {};
-        getrusage(RUSAGE_SELF, &usage);
-        return {seconds(usage.ru_utime) + seconds(usage.ru_stime), otherThreadsCpu(),
-                usage.ru_nvcsw + usage.ru_nivcsw, double(clock.nsecsElapsed()) / 1e9};
-    }
-};
-
-void runEventLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+constexpr std::chrono::milliseconds kWarmUp {300};
 
 // Counts the frames a widget paints.
 class PaintCounter : public QObject
@@ -95,20 +42,12 @@ protected:
 // Runs the event loop for one measured second and reports its cost as counters.
 void measureOneSecond(benchmark::State &state, const PaintCounter *painted)
 {
-    QElapsedTimer clock;
-    clock.start();
     const int framesBefore = painted ? painted->frames : 0;
-    const Usage before = Usage::now(clock);
-    runEventLoopFor(kMeasuredMs);
-    const Usage after = Usage::now(clock);
-    const double wall = after.wall - before.wall;
-    state.SetIterationTime(wall);
-    state.counters["cpu_percent"] = 100 * (after.cpu - before.cpu) / wall;
-    state.counters["other_threads_percent"] =
-        100 * (after.otherThreads - before.otherThreads) / wall;
-    state.counters["switches_per_s"] = double(after.switches - before.switches) / wall;
+    const bench::UsageSpan span = bench::UsageSpan::ofEventLoop(kMeasured);
+    state.SetIterationTime(span.seconds);
+    span.report(state);
     if (painted)
-        state.counters["frames_per_s"] = (painted->frames - framesBefore) / wall;
+        state.counters["frames_per_s"] = (painted->frames - framesBefore) / span.seconds;
 }
 
 QWidget *window()
@@ -129,7 +68,7 @@ void globePage(benchmark::State &state)
         PaintCounter painted;
         page->globeArea()->installEventFilter(&painted);
         frame->show();
-        runEventLoopFor(kWarmUpMs);
+        bench::runEventLoopFor(kWarmUp);
         if (!page->texture() || !page->isTicking()) {
             state.SkipWithError("the globe page did not load its map or does not turn");
             return;
@@ -141,10 +80,8 @@ void globePage(benchmark::State &state)
 void minimalWindow(benchmark::State &state)
 {
     for (auto _ : state) {
-        std::unique_ptr<QWidget> frame(window());
-        frame->layout()->addWidget(new QLabel(QStringLiteral("Kelvane")));
-        frame->show();
-        runEventLoopFor(kWarmUpMs);
+        const auto frame = bench::showMinimalWindow(kWindowSize);
+        bench::runEventLoopFor(kWarmUp);
         measureOneSecond(state, nullptr);
     }
 }
@@ -180,22 +117,23 @@ void report(const bench::MedianReporter &reporter)
     const auto minimal = [&](const char *counter) {
         return reporter.counter(kMinimalName, counter);
     };
-    const double cpu = page("cpu_percent");
+    const double cpu = page(bench::kCpuPercent);
     const double frames = page("frames_per_s");
-    const double otherThreads = page("other_threads_percent");
-    bench::printFigures("Rotating globe page, one second (offscreen, whole process)",
-                        {{"CPU", "% of a core", cpu, "minimal window idling",
-                          minimal("cpu_percent"), "<= 4 % of a core at about 60 frames a second",
-                          cpu <= kCpuGoalPercent && frames >= kFramesGoal},
-                         {"Frames painted", "/s", frames, "the frame ticker's pace",
-                          kTickerFramesPerSecond, "about 60 a second", frames >= kFramesGoal},
-                         // Measured against the page's own CPU, so the ratio is the share of
-                         // it spent off the GUI thread (an idle window has none to compare).
-                         {"CPU on threads other than the GUI thread", "% of a core", otherThreads,
-                          "the page's CPU on all threads", cpu, "no pooled-thread work",
-                          otherThreads <= kOtherThreadsGoalPercent},
-                         {"Context switches", "/s", page("switches_per_s"), "minimal window idling",
-                          minimal("switches_per_s"), "reported only", true}});
+    const double otherThreads = page(bench::kOtherThreadsPercent);
+    bench::printFigures(
+        "Rotating globe page, one second (offscreen, whole process)",
+        {{"CPU", "% of a core", cpu, "minimal window idling", minimal(bench::kCpuPercent),
+          "<= 4 % of a core at about 60 frames a second",
+          cpu <= kCpuGoalPercent && frames >= kFramesGoal},
+         {"Frames painted", "/s", frames, "the frame ticker's pace", kTickerFramesPerSecond,
+          "about 60 a second", frames >= kFramesGoal},
+         // Measured against the page's own CPU, so the ratio is the share of
+         // it spent off the GUI thread (an idle window has none to compare).
+         {"CPU on threads other than the GUI thread", "% of a core", otherThreads,
+          "the page's CPU on all threads", cpu, "no pooled-thread work",
+          otherThreads <= kOtherThreadsGoalPercent},
+         {"Context switches", "/s", page(bench::kContextSwitches), "minimal window idling",
+          minimal(bench::kContextSwitches), "", true}});
 }
 
 } // namespace

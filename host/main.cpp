@@ -1,4 +1,5 @@
 #include "engine/engine_view.h"
+#include "engine/first_frame.h"
 #include "engine/inspector/inspector.h"
 #include "host/app_delegate.h"
 #include "host/command_line.h"
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "kelvane: %s\n", qPrintable(window.engineView()->errorString()));
         return 1;
     }
+    engine::exitAfterFirstFrame(&window); // start-up measurement, when asked for
     window.show();
     // The tray, closing to it while connected, and notices while the window is out of sight.
     host::DesktopIntegration desktop(window, window.desktopChannel());

@@ -47,8 +47,12 @@ NavigationBar::NavigationBar(const QList<Tab> &tabs, QWidget *parent) : QWidget(
 
 void NavigationBar::setCurrentIndex(int index)
 {
-    if (index == _current || index < 0 || index >= _buttons.size()) {
-        restyle(); // a click on the current tab must leave it checked
+    if (index < 0 || index >= _buttons.size())
+        index = _current;
+    if (index == _current) {
+        // A click on the current tab must leave it checked; the look stays as it is.
+        if (QToolButton *current = _buttons.value(_current))
+            current->setChecked(true);
         return;
     }
     _current = index;

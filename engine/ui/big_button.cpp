@@ -31,12 +31,16 @@ BigButton::BigButton(const QString &text, Variant variant, QWidget *parent)
 
 void BigButton::setVariant(Variant variant)
 {
+    if (variant == _variant)
+        return;
     _variant = variant;
     update();
 }
 
 void BigButton::setIconName(const QString &name)
 {
+    if (name == _iconName)
+        return;
     _iconName = name;
     updateGeometry();
     update();
@@ -44,6 +48,8 @@ void BigButton::setIconName(const QString &name)
 
 void BigButton::setBusy(bool busy)
 {
+    if (busy == _busy)
+        return;
     _busy = busy;
     setEnabled(!busy);
     _rotation.setRunning(busy && isVisible());

@@ -15,6 +15,8 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QLabel(parent)
 
 void ElidedLabel::setFullText(const QString &text)
 {
+    if (text == _fullText)
+        return;
     _fullText = text;
     setToolTip(text);
     elide();

@@ -3,25 +3,58 @@
 #include "engine/ui/palette.h"
 
 #include <QFile>
-#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
-#include <QRegularExpression>
+#include <QRawFont>
+#include <algorithm>
+#include <optional>
 
 namespace engine::ui {
 namespace {
 
 // The icon package ships its name → codepoint table as a Sass map ("home": e88a,).
+constexpr qreal kLoadPixelSize = 24;
 const QString kCodepointTable =
     QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
 
 struct IconFont
 {
-    QString family;
+    // The font file itself, drawn from directly: no lookup in the font database, which would
+    // also pick a compressed (web) copy of the same font when the system has one.
+    QRawFont raw;
     QHash<QString, char32_t> codepoints;
 };
+
+// One entry per line: optional blanks, "name": hex digits, and a comma.
+std::optional<std::pair<QString, char32_t>> parseCodepoint(const QByteArray &rawLine)
+{
+    const QByteArray line = rawLine.trimmed();
+    if (!line.startsWith('"'))
+        return std::nullopt;
+    const qsizetype close = line.indexOf('"', 1);
+    if (close < 2)
+        return std::nullopt;
+    const QByteArray name = line.sliced(1, close - 1);
+    const bool nameOk = std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    QByteArray code = line.sliced(close + 1).trimmed();
+    if (!code.startsWith(':'))
+        return std::nullopt;
+    code.remove(0, 1);
+    if (code.endsWith(','))
+        code.chop(1);
+    code = code.trimmed();
+    bool ok = false;
+    const uint value = code.toUInt(&ok, 16);
+    const qsizetype digits = code.size();
+    if (!nameOk || !ok || digits < 4 || digits > 6)
+        return std::nullopt;
+    return std::pair {QString::fromLatin1(name), char32_t(value)};
+}
 
 QHash<QString, char32_t> loadCodepoints()
 {
@@ -29,49 +62,69 @@ QHash<QString, char32_t> loadCodepoints()
     QFile file(kCodepointTable);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return table;
-    static const QRegularExpression entry(
-        QStringLiteral("\"([a-z0-9_]+)\"\\s*:\\s*([0-9a-fA-F]{4,6})"));
-    const QString text = QString::fromUtf8(file.readAll());
-    for (auto it = entry.globalMatch(text); it.hasNext();) {
-        const auto m = it.next();
-        bool ok = false;
-        const uint code = m.captured(2).toUInt(&ok, 16);
-        if (ok)
-            table.insert(m.captured(1), char32_t(code));
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (const auto entry = parseCodepoint(line))
+            table.insert(entry->first, entry->second);
     }
     return table;
 }
 
 const IconFont &iconFont()
 {
-    static const IconFont font = [] {
-        IconFont f;
-        const int id = QFontDatabase::addApplicationFont(kIconFontFile);
-        if (id < 0)
-            return f;
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty())
-            return f;
-        f.family = families.first();
-        f.codepoints = loadCodepoints();
+    // Made on first use and kept for the process: a font engine may not outlive the
+    // application, so the static is never destroyed.
+    static const IconFont *font = [] {
+        auto *f = new IconFont;
+        f->raw = QRawFont(kIconFontFile, kLoadPixelSize);
+        if (f->raw.isValid())
+            f->codepoints = loadCodepoints();
         return f;
     }();
-    return font;
+    return *font;
 }
 
 // An outline's stroke is this fraction of the icon's size (2 px at 24 px).
 constexpr qreal kOutlineStrokeDivisor = 12.0;
 
+// A contour centred on the square the filled glyph would occupy.
+void strokeCentred(QPainter &p, QPainterPath path, int size)
+{
+    path.translate(QRectF(0, 0, size, size).center() - path.boundingRect().center());
+    p.strokePath(path, QPen(p.pen().color(), qMax(1.0, size / kOutlineStrokeDivisor)));
+}
+
+QPainterPath glyphPath(const QString &glyph, int size)
+{
+    QRawFont raw = iconFont().raw;
+    raw.setPixelSize(size);
+    QPainterPath path;
+    for (const quint32 index : raw.glyphIndexesForString(glyph))
+        path.addPath(raw.pathForGlyph(index));
+    return path;
+}
+
+// A name the codepoint table does not know is drawn as text, which the font turns into its
+// icon when it has a ligature of that name.
+void drawNameAsLigature(QPainter &p, const QString &name, int size, IconStyle style)
+{
+    QFont font(iconFont().raw.familyName());
+    font.setPixelSize(size);
+    font.setStyleStrategy(QFont::NoFontMerging); // an unknown name must not fall back to letters
+    if (style == IconStyle::Outlined) {
+        QPainterPath path;
+        path.addText(0, 0, font, name);
+        strokeCentred(p, path, size);
+    } else {
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, name);
+    }
+}
+
 } // namespace
 
 bool iconFontAvailable()
 {
-    return !iconFont().family.isEmpty();
-}
-
-QString iconFontFamily()
-{
-    return iconFont().family;
+    return iconFont().raw.isValid();
 }
 
 QString iconCodepoint(const QString &name)
@@ -103,25 +156,26 @@ QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal de
     pixmap.fill(Qt::transparent);
     if (!iconFontAvailable() || name.isEmpty() || size <= 0)
         return pixmap;
-    QFont font(iconFontFamily());
-    font.setPixelSize(size);
-    font.setStyleStrategy(QFont::NoFontMerging); // an unknown name must not fall back to letters
     QPainter p(&pixmap);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font);
     p.setPen(ink);
     const QString glyph = iconCodepoint(name);
-    const QString shown = glyph.isEmpty() ? name : glyph;
-    if (style == IconStyle::Outlined) {
-        QPainterPath path;
-        path.addText(0, 0, font, shown);
-        const QRectF box = path.boundingRect();
-        // Centre the contour on the square the filled glyph would occupy.
-        path.translate(QRectF(0, 0, size, size).center() - box.center());
-        p.strokePath(path, QPen(ink, qMax(1.0, size / kOutlineStrokeDivisor)));
+    if (glyph.isEmpty()) {
+        drawNameAsLigature(p, name, size, style);
+    } else if (style == IconStyle::Outlined) {
+        strokeCentred(p, glyphPath(glyph, size), size);
     } else {
-        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, shown);
+        // Where drawText would put it: the advance and the line box centred in the icon.
+        QRawFont raw = iconFont().raw;
+        raw.setPixelSize(size);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(raw.glyphIndexesForString(glyph));
+        run.setPositions({QPointF(0, 0)});
+        const qreal advance = raw.advancesForGlyphIndexes(run.glyphIndexes()).value(0).x();
+        const qreal lineHeight = raw.ascent() + raw.descent();
+        p.drawGlyphRun(QPointF((size - advance) / 2, (size - lineHeight) / 2 + raw.ascent()), run);
     }
     p.end();
     QPixmapCache::insert(key, pixmap);

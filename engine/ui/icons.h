@@ -16,7 +16,6 @@ inline const QString kIconFontFile = QStringLiteral(
 
 // Loads the font once; false when it is missing or unreadable.
 bool iconFontAvailable();
-QString iconFontFamily();
 
 // The font's character for `name`, from the font's codepoint table when it is installed; empty
 // when the name is unknown there (the name itself is then drawn, as the font's ligature).

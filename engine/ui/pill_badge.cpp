@@ -3,6 +3,7 @@
 #include "engine/ui/palette.h"
 #include "engine/ui/text.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace engine::ui {
@@ -32,6 +33,8 @@ PillBadge::PillBadge(const QString &text, const QColor &colour, QWidget *parent)
 
 void PillBadge::setColor(const QColor &colour)
 {
+    if (colour == _colour)
+        return;
     _colour = colour;
     refreshTextColour();
     update();
@@ -39,12 +42,16 @@ void PillBadge::setColor(const QColor &colour)
 
 void PillBadge::setTextColor(const QColor &colour)
 {
+    if (colour == _textColour)
+        return;
     _textColour = colour;
     refreshTextColour();
 }
 
 void PillBadge::setDot(bool shown, const QColor &colour, bool glow)
 {
+    if (shown == _dot && colour == _dotColour && glow == _glow)
+        return;
     _dot = shown;
     _dotColour = colour;
     _glow = glow;
@@ -68,6 +75,16 @@ void PillBadge::refreshMargins()
 void PillBadge::refreshTextColour()
 {
     engine::ui::setTextColor(this, _textColour.isValid() ? _textColour : _colour);
+}
+
+bool PillBadge::event(QEvent *event)
+{
+    const bool handled = QLabel::event(event);
+    // Polishing under a style sheet resets a label's contents margins; the pill's room for its
+    // padding and dot is its own.
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        refreshMargins();
+    return handled;
 }
 
 void PillBadge::paintEvent(QPaintEvent *event)

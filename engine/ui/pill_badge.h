@@ -23,6 +23,7 @@ public:
     void setTextSize(int pixelSize);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -2,7 +2,9 @@
 #include "engine/ui/palette.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace engine::ui;
@@ -56,6 +58,44 @@ private Q_SLOTS:
             QSKIP("the Material icon font is not installed");
         QCOMPARE(iconCodepoint(QStringLiteral("home")), QString(QChar(0xe88a)));
         QVERIFY(iconCodepoint(QStringLiteral("no_such_icon_name")).isEmpty());
+    }
+
+    // Icons are drawn from the font file directly; they look exactly as the same glyph drawn
+    // through the system's font database (which may hold a compressed copy of the font).
+    void glyphsLookAsTheSystemFontDrawsThem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("home 24") << QStringLiteral("home") << 24 << 1.0;
+        QTest::newRow("shield 60") << QStringLiteral("shield") << 60 << 1.0;
+        QTest::newRow("timer 18") << QStringLiteral("timer") << 18 << 1.0;
+        QTest::newRow("dns 28 at 2x") << QStringLiteral("dns") << 28 << 2.0;
+    }
+    void glyphsLookAsTheSystemFontDrawsThem()
+    {
+        if (!QFile::exists(kIconFontFile) ||
+            !QFontDatabase::hasFamily(QStringLiteral("Material Icons")))
+            QSKIP("the Material icon font is not installed");
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        QFETCH(qreal, ratio);
+        QImage expected(QSize(size, size) * ratio, QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::transparent);
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        QFont font(QStringLiteral("Material Icons"));
+        font.setPixelSize(size);
+        p.setFont(font);
+        p.setPen(palette::kAccent);
+        p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, iconCodepoint(name));
+        p.end();
+        const QImage drawn = iconPixmap(name, palette::kAccent, size, ratio)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(drawn, expected);
     }
 
     void differentIconsDiffer()

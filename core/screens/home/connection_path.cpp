@@ -49,6 +49,8 @@ public:
     }
     void setColor(const QColor &colour)
     {
+        if (colour == _colour)
+            return;
         _colour = colour;
         update();
     }

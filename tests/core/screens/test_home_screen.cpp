@@ -9,8 +9,10 @@
 #include "engine/ui/big_button.h"
 #include "engine/ui/card.h"
 #include "engine/ui/palette.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/test_environment.h"
 
+#include <QLabel>
 #include <QTest>
 #include <limits>
 
@@ -115,6 +117,39 @@ private Q_SLOTS:
         QVERIFY(f.screen.mainButton()->isEnabled());
         QTest::mouseClick(f.screen.mainButton(), Qt::LeftButton);
         QCOMPARE(f.toggles, 1);
+    }
+
+    // While connected the shell restates every input each second; only the time has changed, so
+    // only the time is drawn again: the rest of the page is not repainted (nor its fills split
+    // across Qt's pooled threads).
+    void aSecondConnectedRepaintsOnlyTheDuration()
+    {
+        const HomeScreenInputs connected {true, false, availableServers().first(), 42s,
+                                          QStringLiteral("10.10.7.8")};
+        HomeFixture f(connected);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.screen));
+        QTest::qWait(0); // the first frame
+        auto *duration = f.screen.findChild<QWidget *>(QStringLiteral("durationCard"));
+        QVERIFY(duration);
+        QLabel *time = nullptr;
+        for (QLabel *label : duration->findChildren<QLabel *>()) {
+            if (label->text() == QStringLiteral("00:00:42"))
+                time = label;
+        }
+        QVERIFY(time);
+        testsupport::PaintCounter counter(&f.screen);
+
+        HomeScreenInputs next = connected;
+        next.connectionDuration = 43s;
+        f.screen.setInputs(next);
+        QTRY_VERIFY(counter.paints(time) > 0);
+        QCOMPARE(f.screen.durationText(), QStringLiteral("00:00:43"));
+        QCOMPARE(
+            counter.paintedAmong({QStringLiteral("statusEmblem"), QStringLiteral("statusPill"),
+                                  QStringLiteral("connectionPath"),
+                                  QStringLiteral("homeServerCard"), QStringLiteral("connectButton"),
+                                  QStringLiteral("vpnIpCard"), QStringLiteral("shieldSummary")}),
+            QStringList());
     }
 
     void formatDuration_data()

@@ -15,6 +15,7 @@
 #include "engine/ui/snack_bar.h"
 #include "tests/core/vpn/connection_rig.h"
 #include "tests/support/await.h"
+#include "tests/support/paint_counter.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -74,6 +75,30 @@ private Q_SLOTS:
         QCOMPARE(fresh->query(), QString());
         QCOMPARE(fresh->tiles().size(), availableServers().size());
         QCOMPARE(s.shell.navigationBar()->currentIndex(), int(MainNavigationScreen::ServersTab));
+    }
+
+    // The controller rebuilds the shell every second while connected; the bar is only restyled
+    // (and drawn again) when the tab changes, and the current tab stays checked.
+    void rebuildsOnTheSameTabLeaveTheBarAsItIs()
+    {
+        ConnectionRig rig;
+        Shell s;
+        QVERIFY(QTest::qWaitForWindowExposed(&s.shell));
+        QTest::qWait(0); // the first frame
+        NavigationBar *bar = s.shell.navigationBar();
+        testsupport::PaintCounter counter(bar);
+        for (int i = 0; i < 3; ++i)
+            Q_EMIT s.shell.controller()->changed();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < MainNavigationScreen::TabCount; ++i)
+            QCOMPARE(counter.paints(bar->button(i)), 0);
+        s.clickTab(MainNavigationScreen::HomeTab); // the current tab, clicked again
+        QVERIFY(bar->button(MainNavigationScreen::HomeTab)->isChecked());
+
+        s.clickTab(MainNavigationScreen::ServersTab);
+        QTRY_VERIFY(counter.paints(bar->button(MainNavigationScreen::HomeTab)) > 0);
+        QVERIFY(!bar->button(MainNavigationScreen::HomeTab)->isChecked());
+        QVERIFY(bar->button(MainNavigationScreen::ServersTab)->isChecked());
     }
 
     // Picking a server hands it to the controller, which selects it and returns to the home tab.
