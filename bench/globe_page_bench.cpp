@@ -11,6 +11,7 @@
 #include "core/screens/globe/vpn_globe_screen.h"
 #include "core/servers/vpn_server.h"
 #include "engine/ui/theme.h"
+#include "tests/support/paint_counter.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -25,29 +26,17 @@ constexpr std::chrono::milliseconds kMeasured {1000};
 // Lets the page read its map and settle before the second is measured.
 constexpr std::chrono::milliseconds kWarmUp {300};
 
-// Counts the frames a widget paints.
-class PaintCounter : public QObject
+// Runs the event loop for one measured second and reports its cost as counters; with `area`,
+// also the frames it painted.
+void measureOneSecond(benchmark::State &state, const QWidget *area = nullptr,
+                      const testsupport::PaintCounter *painted = nullptr)
 {
-public:
-    int frames = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        frames += event->type() == QEvent::Paint;
-        return false;
-    }
-};
-
-// Runs the event loop for one measured second and reports its cost as counters.
-void measureOneSecond(benchmark::State &state, const PaintCounter *painted)
-{
-    const int framesBefore = painted ? painted->frames : 0;
+    const int framesBefore = painted ? painted->paints(area) : 0;
     const bench::UsageSpan span = bench::UsageSpan::ofEventLoop(kMeasured);
     state.SetIterationTime(span.seconds);
     span.report(state);
     if (painted)
-        state.counters["frames_per_s"] = (painted->frames - framesBefore) / span.seconds;
+        state.counters["frames_per_s"] = (painted->paints(area) - framesBefore) / span.seconds;
 }
 
 QWidget *window()
@@ -65,15 +54,14 @@ void globePage(benchmark::State &state)
         std::unique_ptr<QWidget> frame(window());
         auto *page = new VpnGlobeScreen(availableServers(), availableServers().at(0), {});
         frame->layout()->addWidget(page);
-        PaintCounter painted;
-        page->globeArea()->installEventFilter(&painted);
+        const testsupport::PaintCounter painted(page->globeArea());
         frame->show();
         bench::runEventLoopFor(kWarmUp);
         if (!page->texture() || !page->isTicking()) {
             state.SkipWithError("the globe page did not load its map or does not turn");
             return;
         }
-        measureOneSecond(state, &painted);
+        measureOneSecond(state, page->globeArea(), &painted);
     }
 }
 
@@ -82,7 +70,7 @@ void minimalWindow(benchmark::State &state)
     for (auto _ : state) {
         const auto frame = bench::showMinimalWindow(kWindowSize);
         bench::runEventLoopFor(kWarmUp);
-        measureOneSecond(state, nullptr);
+        measureOneSecond(state);
     }
 }
 
