@@ -1,6 +1,6 @@
 // The globe's frame cost while it turns: one full frame at the globe screen's size, drawn by
-// GlobePainter (textured triangle batch through our rasteriser), against the same frame with the
-// mesh drawn one triangle at a time with QPainter.
+// GlobePainter (the map sampled per pixel), against the same frame with the sphere drawn as a
+// mesh, one triangle at a time, with QPainter.
 
 #include "bench/figures.h"
 #include "bench/per_triangle_sphere.h"
@@ -22,12 +22,16 @@ constexpr QRgb kPageBackground = 0xFF0A1628;
 constexpr double kRotationPerFrame = 0.18 / 60;
 constexpr double kStartRotation = -0.4;
 constexpr double kStartTilt = -0.25;
+// A drag of one logical pixel a frame, up and down the whole range.
+constexpr double kTiltPerDragFrame = 0.008;
+constexpr double kMaxTilt = 1.3;
 
 struct Scene
 {
     GlobeTexture texture = loadWorldTexture();
     QImage frame {kGlobeArea, QImage::Format_ARGB32_Premultiplied};
     double rotation = kStartRotation;
+    double dragTilt = kStartTilt;
 
     GlobePainter nextPainter(bool textured)
     {
@@ -68,11 +72,32 @@ void paintBaselineFrame(Scene &s)
                                  GlobeView(s.rotation, kStartTilt));
 }
 
+// A frame of a drag: the tilt changes every frame, so the sphere's pixel map is worked out again.
+void paintDragFrame(Scene &s)
+{
+    s.dragTilt =
+        s.dragTilt + kTiltPerDragFrame > kMaxTilt ? -kMaxTilt : s.dragTilt + kTiltPerDragFrame;
+    GlobePainter painter(s.rotation, s.dragTilt, availableServers(), availableServers().at(0),
+                         std::nullopt, s.texture);
+    s.frame.fill(kPageBackground);
+    QPainter p(&s.frame);
+    painter.paint(p, kGlobeArea);
+}
+
 void globeFrame(benchmark::State &state)
 {
     Scene &s = scene();
     for (auto _ : state) {
         paintFrame(s);
+        benchmark::DoNotOptimize(s.frame.constBits());
+    }
+}
+
+void dragFrame(benchmark::State &state)
+{
+    Scene &s = scene();
+    for (auto _ : state) {
+        paintDragFrame(s);
         benchmark::DoNotOptimize(s.frame.constBits());
     }
 }
@@ -89,11 +114,13 @@ void baselineFrame(benchmark::State &state)
 } // namespace
 
 constexpr char kGlobeFrameName[] = "globe_frame";
+constexpr char kDragFrameName[] = "globe_drag_frame";
 constexpr char kBaselineFrameName[] = "baseline_per_triangle_frame";
 constexpr double kFrameGoalMs = 0.5;
 constexpr double kRatioGoal = 40;
 
 BENCHMARK(globeFrame)->Name(kGlobeFrameName)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragFrame)->Name(kDragFrameName)->Unit(benchmark::kMillisecond);
 BENCHMARK(baselineFrame)->Name(kBaselineFrameName)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -114,12 +141,16 @@ int main(int argc, char **argv)
     };
     const auto report = [](const bench::MedianReporter &reporter) {
         const double frame = reporter.milliseconds(kGlobeFrameName);
+        const double drag = reporter.milliseconds(kDragFrameName);
         const double baseline = reporter.milliseconds(kBaselineFrameName);
-        bench::printFigures("Globe frame (median CPU time per frame)",
-                            {{"Globe frame", "ms", frame, "per-triangle QPainter frame", baseline,
-                              "<= 0.5 ms and >= 40x faster than the baseline",
-                              frame <= kFrameGoalMs && baseline / frame >= kRatioGoal,
-                              bench::Figure::Ratio::FasterThanBaseline}});
+        bench::printFigures(
+            "Globe frame (median CPU time per frame)",
+            {{"Globe frame", "ms", frame, "per-triangle QPainter frame", baseline,
+              "<= 0.5 ms and >= 40x faster than the baseline",
+              frame <= kFrameGoalMs && baseline / frame >= kRatioGoal,
+              bench::Figure::Ratio::FasterThanBaseline},
+             {"Globe frame while dragging (new tilt)", "ms", drag, "per-triangle QPainter frame",
+              baseline, "", false, bench::Figure::Ratio::FasterThanBaseline}});
     };
     return bench::runBenchmarks(argc, argv, report, prepare);
 }

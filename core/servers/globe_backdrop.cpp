@@ -202,26 +202,10 @@ void GlobeBackdrop::drawShadingAndRim(QPainter &painter) const
     drawAt(painter, _overlay, _discArea.topLeft());
 }
 
-void GlobeBackdrop::clipToDisc(QImage &layer) const
+void GlobeBackdrop::drawDiscLayer(QPainter &painter, const QImage &layer) const
 {
     Q_ASSERT(layer.size() == _discArea.size());
-    Q_ASSERT(layer.format() == QImage::Format_ARGB32_Premultiplied);
-    const auto scale = [](QRgb pixel, uint coverage) {
-        // Premultiplied: every channel scales with the coverage.
-        return qRgba(qRed(pixel) * coverage / 255, qGreen(pixel) * coverage / 255,
-                     qBlue(pixel) * coverage / 255, qAlpha(pixel) * coverage / 255);
-    };
-    for (int y = 0; y < _discArea.height(); ++y) {
-        const RowCoverage &row = _rows[y];
-        auto *pixels = reinterpret_cast<QRgb *>(layer.scanLine(y));
-        const uchar *coverage = _discCoverage.constScanLine(y);
-        std::fill(pixels, pixels + row.coveredStart, 0);
-        for (int x = row.coveredStart; x < row.insideStart; ++x)
-            pixels[x] = scale(pixels[x], coverage[x]);
-        for (int x = row.insideEnd; x < row.coveredEnd; ++x)
-            pixels[x] = scale(pixels[x], coverage[x]);
-        std::fill(pixels + row.coveredEnd, pixels + _discArea.width(), 0);
-    }
+    drawAt(painter, layer, _discArea.topLeft());
 }
 
 } // namespace kelvane

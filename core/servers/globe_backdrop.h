@@ -30,13 +30,7 @@ public:
     // The device-pixel area that the sphere layer covers (the disc with a margin for the rim).
     QRect discArea() const { return _discArea; }
     qreal devicePixelRatio() const { return _ratio; }
-    // Applies the disc's anti-aliased edge to a sphere layer covering discArea().
-    void clipToDisc(QImage &layer) const;
-
     const GlobeLayout &layout() const { return _layout; }
-
-private:
-    void drawAt(QPainter &painter, const QImage &image, QPoint deviceOrigin) const;
 
     // Per row of the disc area: pixels in [coveredStart, coveredEnd) touch the disc, and those
     // in [insideStart, insideEnd) lie wholly inside it.
@@ -47,6 +41,16 @@ private:
         int insideEnd = 0;
         int coveredEnd = 0;
     };
+    const RowCoverage &rowCoverage(int row) const { return _rows[size_t(row)]; }
+    // The disc's anti-aliased coverage (0 to 255) along a row of the disc area.
+    const uchar *coverageLine(int row) const { return _discCoverage.constScanLine(row); }
+    // Shading, highlight and rim over discArea(), premultiplied, in device pixels.
+    const QImage &overlay() const { return _overlay; }
+    // Draws a layer covering discArea() at its place.
+    void drawDiscLayer(QPainter &painter, const QImage &layer) const;
+
+private:
+    void drawAt(QPainter &painter, const QImage &image, QPoint deviceOrigin) const;
 
     GlobeLayout _layout;
     qreal _ratio;

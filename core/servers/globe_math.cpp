@@ -25,7 +25,9 @@ UnitSpherePoint UnitSpherePoint::fromDegrees(double latitude, double longitude)
 }
 
 GlobeView::GlobeView(double rotation, double tilt)
-    : _sinRotation(std::sin(rotation)),
+    : _rotation(rotation),
+      _tilt(tilt),
+      _sinRotation(std::sin(rotation)),
       _cosRotation(std::cos(rotation)),
       _sinTilt(std::sin(tilt)),
       _cosTilt(std::cos(tilt))

@@ -49,7 +49,14 @@ public:
         return {QPointF(center.x() + x1 * radius, center.y() - y2 * radius), depth};
     }
 
+    double rotation() const { return _rotation; }
+    double tilt() const { return _tilt; }
+    double sinTilt() const { return _sinTilt; }
+    double cosTilt() const { return _cosTilt; }
+
 private:
+    double _rotation;
+    double _tilt;
     double _sinRotation;
     double _cosRotation;
     double _sinTilt;

@@ -25,7 +25,8 @@ inline constexpr int kSphereMeshColumns = 97;
 inline constexpr int kSphereMeshRows = 49;
 inline constexpr double kSphereMeshStepDegrees = 3.75;
 
-// Built once on first use (thread-safe) and shared by every frame and painter.
+// The sphere as flat facets: what a triangle-batch renderer would draw, and the yardstick the
+// performance suite measures the per-pixel sphere against. Built once on first use (thread-safe).
 const std::vector<MeshVertex> &sphereMeshVertices();
 const std::vector<MeshTriangle> &sphereMeshTriangles();
 // The vertices as unit-sphere points, index for index, so frames skip the trigonometry.

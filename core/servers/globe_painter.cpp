@@ -2,7 +2,6 @@
 
 #include "core/servers/globe_backdrop.h"
 #include "core/servers/globe_sphere.h"
-#include "core/servers/triangle_rasterizer.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -38,16 +37,15 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
     // generic span path, which splits the work over Qt's pooled threads and waits for them.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     backdrop->drawHalo(painter);
-    // The sphere, then shade, highlight and rim over it, all within the disc. A map the
-    // rasteriser cannot take leaves the plain ocean, as no map does.
-    if (!_texture || _texture->isNull() ||
-        !TriangleRasterizer::acceptsTextureSize(_texture->size())) {
+    // The sphere with shade, highlight and rim over it. A map the sampler cannot take leaves
+    // the plain ocean, as no map does.
+    if (!_texture || !TexturedSphere::acceptsTextureSize(_texture->size())) {
         backdrop->drawOcean(painter);
+        backdrop->drawShadingAndRim(painter);
     } else {
         _lastFrame.textured = true;
-        _lastFrame.sphereTriangles = drawTexturedSphere(painter, *backdrop, _texture);
+        _lastFrame.spherePixels = drawTexturedSphere(painter, *backdrop, _texture);
     }
-    backdrop->drawShadingAndRim(painter);
 
     _lastFrame.markers =
         layoutGlobeMarkers(_servers, _selectedServer, _focusedServer, layout, _rotation, _tilt);
@@ -61,7 +59,7 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
 int GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
                                      const GlobeTexture &image) const
 {
-    return kelvane::drawTexturedSphere(painter, backdrop, image, GlobeView(_rotation, _tilt));
+    return TexturedSphere::draw(painter, backdrop, image, GlobeView(_rotation, _tilt));
 }
 
 bool GlobePainter::shouldRepaint(const GlobePainter &previous) const

@@ -26,7 +26,7 @@ struct GlobeFrame
 {
     GlobeLayout layout;
     bool textured = false;
-    int sphereTriangles = 0;
+    int spherePixels = 0; // pixels sampled from the map
     std::vector<GlobeMarker> markers; // in drawing order
 };
 

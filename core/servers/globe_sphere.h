@@ -11,14 +11,32 @@ namespace kelvane {
 
 class GlobeBackdrop;
 
-// Draws the mesh textured with an equirectangular map as one triangle batch: every vertex is
-// projected once, triangles whose three corners all have a depth of at least -0.03 are kept
-// (the disc's edge trims the rim) and the batch is rasterised into a layer over the backdrop's
-// disc area, which is then drawn in one go. Returns the number of triangles drawn.
+// The textured sphere, sampled per pixel from the exact inverse of the orthographic projection,
+// with the backdrop's shading, highlight and rim laid over it in the same pass.
 //
-// The projected vertices, the index list, the layer and the prepared texture are kept per
-// thread between frames, so a frame allocates nothing.
-int drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
-                       const std::shared_ptr<const QImage> &image, const GlobeView &view);
+// For a given tilt every pixel of the disc looks at one latitude and at one longitude measured
+// from the globe's rotation, so a map from each pixel to its texture point is worked out once
+// per layout, tilt and texture size. Turning the globe shifts every longitude by the same amount:
+// a frame at a known tilt adds that shift to the map and samples the texture (bilinear, rows
+// clamped at the poles, columns wrapping around the date line). The map, the prepared texture
+// and the layer are kept per thread between frames, so such a frame allocates nothing.
+class TexturedSphere
+{
+public:
+    TexturedSphere() = delete;
+
+    // The largest texture side the fixed-point sampler can address; larger maps are not drawn.
+    static constexpr int kMaxTextureSide = 1 << 14;
+    static bool acceptsTextureSize(QSize size)
+    {
+        return size.width() > 0 && size.height() > 0 && size.width() <= kMaxTextureSide &&
+            size.height() <= kMaxTextureSide;
+    }
+
+    // Draws the sphere with its shading, highlight and rim over the backdrop's disc area.
+    // Returns the number of pixels sampled from the texture (0 when nothing was drawn).
+    static int draw(QPainter &painter, const GlobeBackdrop &backdrop,
+                    const std::shared_ptr<const QImage> &image, const GlobeView &view);
+};
 
 } // namespace kelvane

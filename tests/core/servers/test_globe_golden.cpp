@@ -1,5 +1,10 @@
 // The globe's picture against reference images drawn by an earlier, known-good painter: any change
-// to how the globe is drawn (a faster rasteriser, cached layers) must keep the picture.
+// to how the globe is drawn (a faster sampler, cached layers) must keep the picture.
+//
+// The references are drawn by sampling the map per pixel through the exact inverse projection.
+// The ones before them were drawn from a 3.75° triangle mesh; the two agree except where the
+// mesh's flat facets shifted the map by a fraction of a texel: along the rim and on sharp coasts
+// near it, and around the poles (0.4 to 0.8 % of the pixels beyond 8 steps per channel).
 //
 // Tolerance: a channel may differ by at most 8 on at least 99.5 % of the pixels, and by at most
 // 48 anywhere. Drawing the same scene in a different order or with other intermediate layers
@@ -131,7 +136,7 @@ private slots:
         QTest::newRow("focused") << "focused" << Scene {-0.4, -0.25, true, true, "11", 1};
         // The map's seam in front, no markers.
         QTest::newRow("seam") << "seam" << Scene {std::numbers::pi, 0, false, true, {}, 1};
-        // Steep tilt: the north pole and the thinnest triangles.
+        // Steep tilt: the north pole, where longitudes crowd together.
         QTest::newRow("north pole") << "north_pole" << Scene {2.2, 1.3, true, true, {}, 1};
         // Seen from the far south, turned past the Pacific.
         QTest::newRow("south") << "south" << Scene {-2.6, -1.1, true, true, {}, 1};

@@ -105,7 +105,7 @@ private slots:
         QTEST(next.shouldRepaint(previous), "repaint");
     }
 
-    // No texture yet, or one the rasteriser cannot take (beyond 16384 pixels a side): the plain
+    // No texture yet, or one the sampler cannot take (beyond 16384 pixels a side): the plain
     // ocean, never an empty disc.
     void plainOceanWithoutAUsableTexture_data()
     {
@@ -166,8 +166,10 @@ private slots:
                              halvesTexture(0xFF00C000, 0xFFC00000));
         const QImage image = render(painter, Qt::black, ratio);
         QVERIFY(painter.lastFrame().textured);
-        QVERIFY(painter.lastFrame().sphereTriangles > 0);
-        QVERIFY(painter.lastFrame().sphereTriangles < 9216);
+        // Every pixel touching the disc is sampled once, and nothing else.
+        const double discPixels = std::numbers::pi * std::pow(kRadius * ratio, 2);
+        QVERIFY2(std::abs(painter.lastFrame().spherePixels - discPixels) < 4 * kRadius * ratio * 2,
+                 qPrintable(QString::number(painter.lastFrame().spherePixels)));
         const QRgb centre = image.pixel((kCenter * ratio).toPoint());
         QVERIFY2(near(centre, expected, 12), qPrintable(describe(centre)));
         // Just inside the rim the map still shows; just outside, only the faint halo.
@@ -197,7 +199,7 @@ private slots:
         QPainter p(&image);
         painter.paint(p, size);
         p.end();
-        QCOMPARE(painter.lastFrame().sphereTriangles, 0);
+        QCOMPARE(painter.lastFrame().spherePixels, 0);
         QVERIFY(painter.lastFrame().markers.empty());
         QImage untouched(kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
         untouched.fill(Qt::black);

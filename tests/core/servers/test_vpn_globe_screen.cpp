@@ -624,7 +624,7 @@ private slots:
 
         const GlobeFrame &frame = page.globeArea()->painter()->lastFrame();
         QVERIFY(frame.textured);
-        QVERIFY(frame.sphereTriangles > 0);
+        QVERIFY(frame.spherePixels > 0);
         int labels = 0;
         for (const GlobeMarker &marker : frame.markers)
             labels += marker.labelDrawn ? 1 : 0;
