@@ -13,7 +13,11 @@
 namespace kelvane {
 
 KelvaneApp::KelvaneApp(QWidget *parent)
-    : QWidget(parent), _pages(new engine::ui::PageStack(this)), _shell(new MainNavigationScreen)
+    : QWidget(parent),
+      _pages(new engine::ui::PageStack(this)),
+      // Every widget is made inside its final parent: with the app's style sheet, moving a
+      // finished tree under another parent restyles all of it, before the first frame too.
+      _shell(new MainNavigationScreen(_pages))
 {
     setObjectName(QStringLiteral("kelvaneApp"));
     setWindowTitle(kTitle);

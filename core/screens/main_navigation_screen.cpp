@@ -43,8 +43,8 @@ HomeScreenInputs homeInputs(const ConnectionController &c)
 MainNavigationScreen::MainNavigationScreen(QWidget *parent)
     : QWidget(parent),
       _controller(new ConnectionController(this)),
-      _body(new QWidget),
-      _bar(new NavigationBar(tabs()))
+      _body(new QWidget(this)),
+      _bar(new NavigationBar(tabs(), this))
 {
     setObjectName(QStringLiteral("mainNavigationScreen"));
     _body->setObjectName(QStringLiteral("navigationBody"));
@@ -108,19 +108,22 @@ QWidget *MainNavigationScreen::createPage(int index)
     switch (index) {
     case HomeTab:
         return new HomeScreen(
-            homeInputs(*c), [c] { c->_toggleConnection(); }, [this](int tab) { selectTab(tab); });
+            homeInputs(*c), [c] { c->_toggleConnection(); }, [this](int tab) { selectTab(tab); },
+            _body);
     case ServersTab:
         return new ServerSelectionScreen(
-            c->selectedServer(), [c](const VpnServer &server) { c->_onServerSelected(server); });
+            c->selectedServer(), [c](const VpnServer &server) { c->_onServerSelected(server); },
+            _body);
     case EsimTab:
         return new EsimStoreScreen(
-            esimUserId(), [c](const QString &serverId) { c->connectRecommendedServer(serverId); });
+            esimUserId(), [c](const QString &serverId) { c->connectRecommendedServer(serverId); },
+            _body);
     case PrivateAiTab:
-        return new PrivateAIScreen;
+        return new PrivateAIScreen(_body);
     case SettingsTab:
-        return new SettingsScreen;
+        return new SettingsScreen(_body);
     default:
-        return new PendingTabPage(tabs()[index].label);
+        return new PendingTabPage(tabs()[index].label, _body);
     }
 }
 

@@ -28,43 +28,59 @@ struct IconFont
     QHash<QString, char32_t> codepoints;
 };
 
-// One entry per line: optional blanks, "name": hex digits, and a comma.
-std::optional<std::pair<QString, char32_t>> parseCodepoint(const QByteArray &rawLine)
+// One entry per line: optional blanks, "name": hex digits, and a comma. Read in one pass over
+// the file without copying lines: the table has a few thousand entries and is read before the
+// first frame.
+std::optional<std::pair<QByteArrayView, char32_t>> parseCodepoint(QByteArrayView line)
 {
-    const QByteArray line = rawLine.trimmed();
+    line = line.trimmed();
     if (!line.startsWith('"'))
         return std::nullopt;
     const qsizetype close = line.indexOf('"', 1);
     if (close < 2)
         return std::nullopt;
-    const QByteArray name = line.sliced(1, close - 1);
+    const QByteArrayView name = line.sliced(1, close - 1);
     const bool nameOk = std::all_of(name.begin(), name.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     });
-    QByteArray code = line.sliced(close + 1).trimmed();
-    if (!code.startsWith(':'))
+    QByteArrayView code = line.sliced(close + 1).trimmed();
+    if (!nameOk || !code.startsWith(':'))
         return std::nullopt;
-    code.remove(0, 1);
+    code = code.sliced(1);
     if (code.endsWith(','))
         code.chop(1);
     code = code.trimmed();
-    bool ok = false;
-    const uint value = code.toUInt(&ok, 16);
-    const qsizetype digits = code.size();
-    if (!nameOk || !ok || digits < 4 || digits > 6)
+    if (code.size() < 4 || code.size() > 6)
         return std::nullopt;
-    return std::pair {QString::fromLatin1(name), char32_t(value)};
+    char32_t value = 0;
+    for (const char c : code) {
+        const int digit = c >= '0' && c <= '9' ? c - '0'
+            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+                                               : -1;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + char32_t(digit);
+    }
+    return std::pair {name, value};
 }
 
 QHash<QString, char32_t> loadCodepoints()
 {
     QHash<QString, char32_t> table;
     QFile file(kCodepointTable);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return table;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (const auto entry = parseCodepoint(line))
-            table.insert(entry->first, entry->second);
+    const QByteArray text = file.readAll();
+    const QByteArrayView all(text);
+    table.reserve(all.count('\n') + 1);
+    for (qsizetype start = 0; start < all.size();) {
+        qsizetype end = all.indexOf('\n', start);
+        if (end < 0)
+            end = all.size();
+        if (const auto entry = parseCodepoint(all.sliced(start, end - start)))
+            table.insert(QString::fromLatin1(entry->first), entry->second);
+        start = end + 1;
     }
     return table;
 }
