@@ -168,6 +168,8 @@ GlobeBackdrop::GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio)
             --row.insideEnd;
     }
 
+    _haloUnderDisc = _halo.copy(_discArea.translated(-_haloArea.topLeft()));
+
     for (QImage *image : {&_halo, &_ocean, &_overlay})
         image->setDevicePixelRatio(_ratio);
 }
@@ -190,6 +192,26 @@ void GlobeBackdrop::drawAt(QPainter &painter, const QImage &image, QPoint device
 void GlobeBackdrop::drawHalo(QPainter &painter) const
 {
     drawAt(painter, _halo, _haloArea.topLeft());
+}
+
+void GlobeBackdrop::drawHaloAroundDisc(QPainter &painter) const
+{
+    // Bands above and below the disc area, and beside it (in device pixels of the halo).
+    const QRect hole = _discArea.translated(-_haloArea.topLeft());
+    const int width = _haloArea.width(), height = _haloArea.height();
+    const QRect bands[] = {
+        QRect(0, 0, width, hole.top()),
+        QRect(0, hole.bottom() + 1, width, height - hole.bottom() - 1),
+        QRect(0, hole.top(), hole.left(), hole.height()),
+        QRect(hole.right() + 1, hole.top(), width - hole.right() - 1, hole.height()),
+    };
+    for (const QRect &band : bands) {
+        if (band.isEmpty())
+            continue;
+        const QRectF target(QPointF(band.topLeft() + _haloArea.topLeft()) / _ratio,
+                            QSizeF(band.size()) / _ratio);
+        painter.drawImage(target, _halo, band);
+    }
 }
 
 void GlobeBackdrop::drawOcean(QPainter &painter) const

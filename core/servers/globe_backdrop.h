@@ -24,6 +24,10 @@ public:
     GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio);
 
     void drawHalo(QPainter &painter) const;
+    // The halo except over discArea(), for a disc layer that carries the halo within it.
+    void drawHaloAroundDisc(QPainter &painter) const;
+    // The halo over discArea(), premultiplied, in device pixels.
+    const QImage &haloUnderDisc() const { return _haloUnderDisc; }
     void drawOcean(QPainter &painter) const;
     void drawShadingAndRim(QPainter &painter) const;
 
@@ -57,6 +61,7 @@ private:
     QRect _haloArea;
     QRect _discArea;
     QImage _halo;
+    QImage _haloUnderDisc;
     QImage _ocean;
     QImage _overlay;
     QImage _discCoverage; // 8-bit alpha of the anti-aliased disc over discArea()

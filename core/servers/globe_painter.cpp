@@ -36,14 +36,15 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
     // it Qt copies them row by row on this thread; with it, every large image goes through its
     // generic span path, which splits the work over Qt's pooled threads and waits for them.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    backdrop->drawHalo(painter);
-    // The sphere with shade, highlight and rim over it. A map the sampler cannot take leaves
-    // the plain ocean, as no map does.
+    // The halo, the sphere with shade, highlight and rim over it. A map the sampler cannot
+    // take leaves the plain ocean, as no map does. The sphere's layer carries the halo below it.
     if (!_texture || !TexturedSphere::acceptsTextureSize(_texture->size())) {
+        backdrop->drawHalo(painter);
         backdrop->drawOcean(painter);
         backdrop->drawShadingAndRim(painter);
     } else {
         _lastFrame.textured = true;
+        backdrop->drawHaloAroundDisc(painter);
         _lastFrame.spherePixels = drawTexturedSphere(painter, *backdrop, _texture);
     }
 

@@ -100,7 +100,18 @@ public:
             std::transform(from, from + _width, to, [=](uint32_t p) { return p | opaqueBits; });
             to[_width] = to[0];
         }
+        _opaque = rgb32 || [&] {
+            for (int y = 0; y < _height + 2; ++y) {
+                const auto *line = reinterpret_cast<const uint32_t *>(_framed.constScanLine(y));
+                if (!std::all_of(line, line + _width, [](uint32_t p) { return p >> 24 == 255; }))
+                    return false;
+            }
+            return true;
+        }();
     }
+
+    // Every texel fully opaque: the sphere hides what is below it.
+    bool isOpaque() const { return _opaque; }
 
     int width() const { return _width; }
     int height() const { return _height; }
@@ -113,6 +124,7 @@ public:
 
 private:
     QImage _framed;
+    bool _opaque = false;
     int _width;
     int _height;
 };
@@ -331,11 +343,18 @@ int TexturedSphere::draw(QPainter &painter, const GlobeBackdrop &backdrop,
     const double radius = backdrop.layout().radius * ratio;
     if (!scratch.map.fits(area, center, radius, view.tilt(), image->size()))
         scratch.map.build(backdrop, center, radius, view, image->size(), texels.line);
-    // Outside the disc the layer is the overlay alone (the rim's outer half); only the pixels
-    // touching the disc change from frame to frame.
-    if (scratch.layerOverlayKey != backdrop.overlay().cacheKey()) {
-        scratch.layer = backdrop.overlay().copy();
-        scratch.layerOverlayKey = backdrop.overlay().cacheKey();
+    // The layer carries the halo below the sphere, so the halo need not be drawn under the
+    // disc area as well. Outside the disc it is the overlay (the rim's outer half) on the halo;
+    // only the pixels touching the disc change from frame to frame.
+    const QImage &overlay = backdrop.overlay();
+    const QImage &halo = backdrop.haloUnderDisc();
+    if (scratch.layerOverlayKey != overlay.cacheKey()) {
+        // Composed pixel for pixel (both are device-pixel images).
+        scratch.layer = halo.copy();
+        scratch.layer.setDevicePixelRatio(1);
+        QPainter(&scratch.layer).drawImage(scratch.layer.rect(), overlay, overlay.rect());
+        scratch.layer.setDevicePixelRatio(ratio);
+        scratch.layerOverlayKey = overlay.cacheKey();
     }
 
     // A larger rotation shows smaller longitudes at the same pixel.
@@ -345,17 +364,19 @@ int TexturedSphere::draw(QPainter &painter, const GlobeBackdrop &backdrop,
                    texels.columnLimit - 1);
 
     const SamplerPath path = fastestSamplerPath();
-    const QImage &overlay = backdrop.overlay();
     const SampleMap &map = scratch.map;
     int sampled = 0;
     for (int y = 0; y < area.height(); ++y) {
         const GlobeBackdrop::RowCoverage &row = backdrop.rowCoverage(y);
         auto *out = reinterpret_cast<uint32_t *>(scratch.layer.scanLine(y));
         const auto *shade = reinterpret_cast<const uint32_t *>(overlay.constScanLine(y));
+        const auto *under = reinterpret_cast<const uint32_t *>(halo.constScanLine(y));
         const uint8_t *coverage = backdrop.coverageLine(y);
-        // The anti-aliased ends of the row, then its inside.
+        // The anti-aliased ends of the row, then its inside, where an opaque map hides the halo.
         const auto shadeRun = [&](int from, int to, bool edge) {
-            shadeSampledRun(path, out + from, shade + from, edge ? coverage + from : nullptr,
+            const RunShading shading {shade + from, edge ? coverage + from : nullptr,
+                                      edge || !texture.isOpaque() ? under + from : nullptr};
+            shadeSampledRun(path, out + from, shading,
                             map.run(map.rowStart[size_t(y)] + size_t(from - row.coveredStart)),
                             to - from, texels, shift);
         };

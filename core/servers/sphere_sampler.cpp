@@ -68,20 +68,20 @@ inline uint32_t bilinear(const Tap &t, qsizetype line)
     return lerpPixel(left, right, t.columnWeight);
 }
 
-inline void finish(uint32_t *out, const uint32_t *overlay, const uint8_t *coverage, int i,
-                   uint32_t colour)
+inline void finish(uint32_t *out, const RunShading &shading, int i, uint32_t colour)
 {
-    if (coverage)
-        colour = byteMul(colour, coverage[i]);
-    out[i] = sourceOver(overlay[i], colour);
+    if (shading.coverage)
+        colour = byteMul(colour, shading.coverage[i]);
+    if (shading.under)
+        colour = sourceOver(colour, shading.under[i]);
+    out[i] = sourceOver(shading.overlay[i], colour);
 }
 
-void shadePortable(uint32_t *out, const uint32_t *overlay, const uint8_t *coverage,
-                   const SampleRun &run, int from, int count, const SamplerTexels &texels,
-                   int32_t shift)
+void shadePortable(uint32_t *out, const RunShading &shading, const SampleRun &run, int from,
+                   int count, const SamplerTexels &texels, int32_t shift)
 {
     for (int i = from; i < count; ++i)
-        finish(out, overlay, coverage, i, bilinear(tap(run, i, texels, shift), texels.line));
+        finish(out, shading, i, bilinear(tap(run, i, texels, shift), texels.line));
 }
 
 #if defined(__SSE2__)
@@ -119,18 +119,17 @@ void bilinearPair(const Tap &p, const Tap &q, qsizetype line, uint32_t *out)
     _mm_storel_epi64(reinterpret_cast<__m128i *>(out), _mm_packus_epi16(mixed, mixed));
 }
 
-void shadeSse2(uint32_t *out, const uint32_t *overlay, const uint8_t *coverage,
-               const SampleRun &run, int from, int count, const SamplerTexels &texels,
-               int32_t shift)
+void shadeSse2(uint32_t *out, const RunShading &shading, const SampleRun &run, int from, int count,
+               const SamplerTexels &texels, int32_t shift)
 {
     int i = from;
     for (; i + 2 <= count; i += 2) {
         uint32_t pair[2];
         bilinearPair(tap(run, i, texels, shift), tap(run, i + 1, texels, shift), texels.line, pair);
-        finish(out, overlay, coverage, i, pair[0]);
-        finish(out, overlay, coverage, i + 1, pair[1]);
+        finish(out, shading, i, pair[0]);
+        finish(out, shading, i + 1, pair[1]);
     }
-    shadePortable(out, overlay, coverage, run, i, count, texels, shift);
+    shadePortable(out, shading, run, i, count, texels, shift);
 }
 #endif
 
@@ -188,13 +187,13 @@ KELVANE_AVX2 inline __m256i texelPairs(const uint32_t *line, const int32_t at[4]
                             _mm_unpacklo_epi64(pair(0), pair(1)));
 }
 
-KELVANE_AVX2 void shadeAvx2(uint32_t *out, const uint32_t *overlay, const uint8_t *coverage,
-                            const SampleRun &run, int count, const SamplerTexels &texels,
-                            int32_t shift)
+KELVANE_AVX2 void shadeAvx2(uint32_t *out, const RunShading &shading, const SampleRun &run,
+                            int count, const SamplerTexels &texels, int32_t shift)
 {
     // Runs of eight or more pixels end with a block that overlaps the one before; the pixels
     // written twice come out the same, as nothing read is written.
-    if (!coverage && count >= 8) {
+    if (!shading.coverage && !shading.under && count >= 8) {
+        const uint32_t *overlay = shading.overlay;
         const __m256i shiftBy = _mm256_set1_epi32(shift);
         const __m256i limit = _mm256_set1_epi32(texels.columnLimit);
         const __m256i lastColumn = _mm256_set1_epi32(texels.columnLimit - 1);
@@ -245,7 +244,7 @@ KELVANE_AVX2 void shadeAvx2(uint32_t *out, const uint32_t *overlay, const uint8_
                 return;
         }
     }
-    shadeSse2(out, overlay, coverage, run, 0, count, texels, shift);
+    shadeSse2(out, shading, run, 0, count, texels, shift);
 }
 #endif
 
@@ -284,9 +283,8 @@ SamplerPath fastestSamplerPath()
     return fastest;
 }
 
-void shadeSampledRun(SamplerPath path, uint32_t *out, const uint32_t *overlay,
-                     const uint8_t *coverage, const SampleRun &run, int count,
-                     const SamplerTexels &texels, int32_t shift)
+void shadeSampledRun(SamplerPath path, uint32_t *out, const RunShading &shading,
+                     const SampleRun &run, int count, const SamplerTexels &texels, int32_t shift)
 {
     if (count <= 0)
         return;
@@ -294,16 +292,16 @@ void shadeSampledRun(SamplerPath path, uint32_t *out, const uint32_t *overlay,
     switch (path) {
 #if defined(KELVANE_SAMPLER_AVX2) && defined(__SSE2__)
     case SamplerPath::Avx2:
-        shadeAvx2(out, overlay, coverage, run, count, texels, shift);
+        shadeAvx2(out, shading, run, count, texels, shift);
         return;
 #endif
 #if defined(__SSE2__)
     case SamplerPath::Sse2:
-        shadeSse2(out, overlay, coverage, run, 0, count, texels, shift);
+        shadeSse2(out, shading, run, 0, count, texels, shift);
         return;
 #endif
     default:
-        shadePortable(out, overlay, coverage, run, 0, count, texels, shift);
+        shadePortable(out, shading, run, 0, count, texels, shift);
         return;
     }
 }

@@ -31,6 +31,14 @@ struct SampleRun
     const uint8_t *rowWeights = nullptr;
 };
 
+// What a run's samples are combined with, pixel by pixel (arrays of the run's length).
+struct RunShading
+{
+    const uint32_t *overlay = nullptr; // premultiplied, laid source-over on the sample
+    const uint8_t *coverage = nullptr; // scales the sample by coverage / 255; null: 255
+    const uint32_t *under = nullptr; // premultiplied, what the sample is laid on; null: nothing
+};
+
 enum class SamplerPath {
     Portable, // plain C++
     Sse2,
@@ -43,10 +51,9 @@ bool samplerPathAvailable(SamplerPath path);
 SamplerPath fastestSamplerPath();
 
 // For i in [0, count): samples the map at the run's point i turned by `shift` (16.16 columns,
-// within [0, columnLimit)); scales it by coverage[i] / 255 when coverage is given; writes
-// overlay[i] laid source-over on it to out[i]. Every path gives the same pixels.
-void shadeSampledRun(SamplerPath path, uint32_t *out, const uint32_t *overlay,
-                     const uint8_t *coverage, const SampleRun &run, int count,
-                     const SamplerTexels &texels, int32_t shift);
+// within [0, columnLimit)); scales it by the coverage, lays it on `under` and lays the overlay
+// on the result, and writes that to out[i]. Every path gives the same pixels.
+void shadeSampledRun(SamplerPath path, uint32_t *out, const RunShading &shading,
+                     const SampleRun &run, int count, const SamplerTexels &texels, int32_t shift);
 
 } // namespace kelvane

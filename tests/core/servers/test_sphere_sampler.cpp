@@ -44,22 +44,28 @@ struct Run
     std::vector<uint8_t> rowWeights;
     std::vector<uint32_t> overlay;
     std::vector<uint8_t> coverage;
+    std::vector<uint32_t> under;
 
-    void add(int32_t column, int32_t offset, uint8_t weight, uint32_t over = 0, uint8_t cover = 255)
+    void add(int32_t column, int32_t offset, uint8_t weight, uint32_t over = 0, uint8_t cover = 255,
+             uint32_t below = 0)
     {
         columns.push_back(column);
         rowOffsets.push_back(offset);
         rowWeights.push_back(weight);
         overlay.push_back(over);
         coverage.push_back(cover);
+        under.push_back(below);
     }
 
-    std::vector<uint32_t> shade(SamplerPath path, const Texels &texels, int32_t shift,
-                                bool covered) const
+    // Coverage and what lies under the samples are used only when asked for.
+    std::vector<uint32_t> shade(SamplerPath path, const Texels &texels, int32_t shift, bool covered,
+                                bool laidOnUnder = false) const
     {
         // One spare pixel on either side shows that nothing outside the run is written.
         std::vector<uint32_t> out(columns.size() + 2, 0xDEADBEEF);
-        shadeSampledRun(path, out.data() + 1, overlay.data(), covered ? coverage.data() : nullptr,
+        const RunShading shading {overlay.data(), covered ? coverage.data() : nullptr,
+                                  laidOnUnder ? under.data() : nullptr};
+        shadeSampledRun(path, out.data() + 1, shading,
                         {columns.data(), rowOffsets.data(), rowWeights.data()}, int(columns.size()),
                         texels.view(), shift);
         return out;
@@ -123,10 +129,10 @@ private slots:
             return x == 0 ? 0xFF000000 : x == 7 ? 0xFFFFFFFF : 0xFF808080;
         });
         const auto runOf = [](int32_t column, int32_t offset, uint8_t weight, uint32_t over,
-                              uint8_t cover) {
+                              uint8_t cover, uint32_t below = 0) {
             Run run;
             for (int i = 0; i < 9; ++i)
-                run.add(column, offset, weight, over, cover);
+                run.add(column, offset, weight, over, cover, below);
             return run;
         };
         struct Case
@@ -136,6 +142,7 @@ private slots:
             int32_t shift;
             bool covered;
             uint32_t expected;
+            bool laidOnUnder = false;
         };
         const int32_t line1 = texels.offsetOfLine(1);
         const Case cases[] = {
@@ -150,9 +157,14 @@ private slots:
              runOf(3 * kOne, line1, 0, 0x80000000, 255), 0, false, 0xFF404040},
             {"half coverage halves the map (premultiplied)", runOf(3 * kOne, line1, 0, 0, 128), 0,
              true, 0x80404040},
+            {"what lies under shows through the uncovered half",
+             runOf(3 * kOne, line1, 0, 0, 128, 0xFF000000), 0, true, 0xFF404040, true},
+            {"an opaque map hides what lies under it",
+             runOf(3 * kOne, line1, 0, 0, 255, 0xFFFFFFFF), 0, false, 0xFF808080, true},
         };
         for (const Case &c : cases) {
-            const std::vector<uint32_t> out = c.run.shade(path, texels, c.shift, c.covered);
+            const std::vector<uint32_t> out =
+                c.run.shade(path, texels, c.shift, c.covered, c.laidOnUnder);
             QCOMPARE(out.front(), 0xDEADBEEFu);
             QCOMPARE(out.back(), 0xDEADBEEFu);
             for (size_t i = 1; i + 1 < out.size(); ++i) {
@@ -177,15 +189,16 @@ private slots:
     {
         QTest::addColumn<SamplerPath>("path");
         QTest::addColumn<bool>("covered");
+        QTest::addColumn<bool>("laidOnUnder");
         for (SamplerPath path : availablePaths()) {
             if (path == SamplerPath::Portable)
                 continue;
-            for (bool covered : {false, true}) {
-                QTest::newRow(qPrintable(
-                    pathName(path) +
-                    (covered ? QStringLiteral(", edge coverage") : QStringLiteral(", inside"))))
-                    << path << covered;
-            }
+            const QString name = pathName(path);
+            QTest::newRow(qPrintable(name + ", inside")) << path << false << false;
+            QTest::newRow(qPrintable(name + ", edge coverage")) << path << true << false;
+            QTest::newRow(qPrintable(name + ", edge on the halo")) << path << true << true;
+            QTest::newRow(qPrintable(name + ", translucent map on the halo"))
+                << path << false << true;
         }
     }
 
@@ -193,6 +206,7 @@ private slots:
     {
         QFETCH(SamplerPath, path);
         QFETCH(bool, covered);
+        QFETCH(bool, laidOnUnder);
         std::mt19937 random(20261215);
         const Texels texels(37, 19, [&](int, int) { return randomPremultiplied(random); });
         const int32_t columnLimit = texels.width * kOne;
@@ -201,11 +215,12 @@ private slots:
             for (int i = 0; i < count; ++i) {
                 run.add(int32_t(random() % uint32_t(columnLimit)),
                         texels.offsetOfLine(int(random() % uint32_t(texels.height + 1))),
-                        uint8_t(random()), randomPremultiplied(random), uint8_t(random()));
+                        uint8_t(random()), randomPremultiplied(random), uint8_t(random()),
+                        randomPremultiplied(random));
             }
             const auto shift = int32_t(random() % uint32_t(columnLimit));
-            QCOMPARE(run.shade(path, texels, shift, covered),
-                     run.shade(SamplerPath::Portable, texels, shift, covered));
+            QCOMPARE(run.shade(path, texels, shift, covered, laidOnUnder),
+                     run.shade(SamplerPath::Portable, texels, shift, covered, laidOnUnder));
         }
     }
 };
