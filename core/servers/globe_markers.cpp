@@ -3,9 +3,15 @@
 #include "core/servers/globe_label.h"
 #include "core/servers/glow_sprite.h"
 
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPaintDevice>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
 
 namespace kelvane {
 
@@ -55,6 +61,91 @@ void drawGlow(QPainter &painter, const GlobeMarker &marker)
     painter.drawImage(marker.offset - QPointF(logicalSize.width() / 2, logicalSize.height() / 2),
                       sprite);
 }
+
+// The dot with its ring and focus ring, as the painter would draw them with its centre at a
+// given fraction of a device pixel, kept for reuse: the markers move a fraction of a pixel per
+// frame, and anti-aliased circles cost far more to rasterise than a small image to copy.
+// Fractions are rounded to an eighth of a pixel, a sixteenth at most away from the true place.
+class MarkerBodySprites
+{
+public:
+    static constexpr int kPhases = 8;
+
+    struct Body
+    {
+        double dotRadius;
+        QRgb dot;
+        bool ring;
+        std::optional<QRgb> focusRing; // its colour
+    };
+
+    static void draw(QPainter &painter, QPointF centre, const Body &body)
+    {
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QTransform &transform = painter.worldTransform();
+        // Only where the painter draws straight onto device pixels; otherwise draw directly.
+        if (transform.type() > QTransform::TxTranslate) {
+            paint(painter, centre, body);
+            return;
+        }
+        const QPointF device = (centre + QPointF(transform.dx(), transform.dy())) * ratio;
+        const QPoint whole(int(std::floor(device.x())), int(std::floor(device.y())));
+        const int phaseX = int(std::lround((device.x() - whole.x()) * kPhases));
+        const int phaseY = int(std::lround((device.y() - whole.y()) * kPhases));
+        const QImage &sprite = get(body, ratio, phaseX, phaseY);
+        const int half = sprite.width() / 2;
+        painter.save();
+        painter.resetTransform();
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(QPointF(whole - QPoint(half, half)) / ratio, sprite);
+        painter.restore();
+    }
+
+private:
+    using Key = std::tuple<double, QRgb, bool, QRgb, bool, qreal, int, int>;
+    static constexpr size_t kMaxSprites = 1024;
+
+    static void paint(QPainter &painter, QPointF centre, const Body &body)
+    {
+        drawCircle(painter, centre, body.dotRadius, Qt::NoPen, QColor::fromRgba(body.dot));
+        if (body.ring)
+            drawCircle(painter, centre, body.dotRadius,
+                       QPen(QColor(255, 255, 255, kRingAlpha), kRingWidth), Qt::NoBrush);
+        if (body.focusRing)
+            drawCircle(painter, centre, body.dotRadius + kFocusRingGap,
+                       QPen(QColor::fromRgba(*body.focusRing), kFocusRingWidth), Qt::NoBrush);
+    }
+
+    static const QImage &get(const Body &body, qreal ratio, int phaseX, int phaseY)
+    {
+        // Painting happens on the GUI thread; the lock only keeps the cache sound elsewhere.
+        static QMutex mutex;
+        static std::map<Key, QImage> cache;
+        QMutexLocker lock(&mutex);
+        const Key key {body.dotRadius,       body.dot, body.ring, body.focusRing.value_or(0),
+                       bool(body.focusRing), ratio,    phaseX,    phaseY};
+        auto found = cache.find(key);
+        if (found != cache.end())
+            return found->second;
+        if (cache.size() >= kMaxSprites)
+            cache.clear();
+        // Room for the widest ring and its anti-aliasing, centred on a pixel corner plus the
+        // phase.
+        const double reach = body.dotRadius + kFocusRingGap + kFocusRingWidth + 2;
+        const int half = int(std::ceil(reach * ratio));
+        QImage sprite(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        sprite.setDevicePixelRatio(ratio);
+        {
+            QPainter p(&sprite);
+            p.setRenderHint(QPainter::Antialiasing);
+            paint(p,
+                  QPointF(half + double(phaseX) / kPhases, half + double(phaseY) / kPhases) / ratio,
+                  body);
+        }
+        return cache.emplace(key, std::move(sprite)).first->second;
+    }
+};
 
 void drawLabel(QPainter &painter, const GlobeMarker &marker, const GlobeLabelText &label)
 {
@@ -128,17 +219,12 @@ void drawGlobeMarkers(QPainter &painter, std::vector<GlobeMarker> &markers)
 
         QColor dotColour = marker.colour;
         dotColour.setAlpha(marker.dotAlpha);
-        drawCircle(painter, marker.offset, marker.dotRadius, Qt::NoPen, dotColour);
-
-        if (marker.ring)
-            drawCircle(painter, marker.offset, marker.dotRadius,
-                       QPen(QColor(255, 255, 255, kRingAlpha), kRingWidth), Qt::NoBrush);
-        if (marker.focusRing) {
-            QColor ringColour = marker.colour;
-            ringColour.setAlpha(kFocusRingAlpha);
-            drawCircle(painter, marker.offset, marker.dotRadius + kFocusRingGap,
-                       QPen(ringColour, kFocusRingWidth), Qt::NoBrush);
-        }
+        QColor ringColour = marker.colour;
+        ringColour.setAlpha(kFocusRingAlpha);
+        MarkerBodySprites::draw(
+            painter, marker.offset,
+            {marker.dotRadius, dotColour.rgba(), marker.ring,
+             marker.focusRing ? std::optional(ringColour.rgba()) : std::nullopt});
         if (marker.back)
             continue;
 
