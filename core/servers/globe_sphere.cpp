@@ -114,7 +114,6 @@ public:
     bool isOpaque() const { return _opaque; }
 
     int width() const { return _width; }
-    int height() const { return _height; }
     SamplerTexels texels() const
     {
         return {reinterpret_cast<const uint32_t *>(_framed.constBits()),
