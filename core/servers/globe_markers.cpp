@@ -103,7 +103,8 @@ public:
 
 private:
     using Key = std::tuple<double, QRgb, bool, QRgb, bool, qreal, int, int>;
-    static constexpr size_t kMaxSprites = 1024;
+    // A few marker kinds at 64 places each; the bound only guards against a changing list.
+    static constexpr size_t kMaxSprites = 512;
 
     static void paint(QPainter &painter, QPointF centre, const Body &body)
     {
@@ -129,9 +130,11 @@ private:
             return found->second;
         if (cache.size() >= kMaxSprites)
             cache.clear();
-        // Room for the widest ring and its anti-aliasing, centred on a pixel corner plus the
+        // Room for the outermost ring and its anti-aliasing, centred on a pixel corner plus the
         // phase.
-        const double reach = body.dotRadius + kFocusRingGap + kFocusRingWidth + 2;
+        const double reach = (body.focusRing ? body.dotRadius + kFocusRingGap + kFocusRingWidth
+                                             : body.dotRadius + kRingWidth) +
+            2;
         const int half = int(std::ceil(reach * ratio));
         QImage sprite(2 * half, 2 * half, QImage::Format_ARGB32_Premultiplied);
         sprite.fill(Qt::transparent);
