@@ -47,13 +47,19 @@ Scene &scene()
     return instance;
 }
 
+// As the screen paints: given the page's colour, the painter covers the whole frame itself.
+void paintOpaque(Scene &s, GlobePainter &painter)
+{
+    painter.setBackground(QColor::fromRgb(kPageBackground));
+    QPainter p(&s.frame);
+    painter.paint(p, kGlobeArea);
+}
+
 void paintFrame(Scene &s)
 {
     // The screen makes a new painter for every rotation step.
     GlobePainter painter = s.nextPainter(true);
-    s.frame.fill(kPageBackground);
-    QPainter p(&s.frame);
-    painter.paint(p, kGlobeArea);
+    paintOpaque(s, painter);
 }
 
 // The same frame, with the mesh drawn triangle by triangle over the plain-ocean frame.
@@ -79,9 +85,7 @@ void paintDragFrame(Scene &s)
         s.dragTilt + kTiltPerDragFrame > kMaxTilt ? -kMaxTilt : s.dragTilt + kTiltPerDragFrame;
     GlobePainter painter(s.rotation, s.dragTilt, availableServers(), availableServers().at(0),
                          std::nullopt, s.texture);
-    s.frame.fill(kPageBackground);
-    QPainter p(&s.frame);
-    painter.paint(p, kGlobeArea);
+    paintOpaque(s, painter);
 }
 
 void globeFrame(benchmark::State &state)

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRadialGradient>
+#include <array>
 #include <cmath>
 
 namespace kelvane {
@@ -109,18 +110,38 @@ void beginLogical(QPainter &painter, const QRect &area, qreal ratio)
     painter.setTransform(QTransform(ratio, 0, 0, ratio, -area.left(), -area.top()));
 }
 
+// The parts of `outer` above, below, left and right of `hole` (which lies within it); some may
+// be empty.
+std::array<QRect, 4> bandsAround(const QRect &outer, const QRect &hole)
+{
+    return {
+        QRect(QPoint(outer.left(), outer.top()), QPoint(outer.right(), hole.top() - 1)),
+        QRect(QPoint(outer.left(), hole.bottom() + 1), QPoint(outer.right(), outer.bottom())),
+        QRect(QPoint(outer.left(), hole.top()), QPoint(hole.left() - 1, hole.bottom())),
+        QRect(QPoint(hole.right() + 1, hole.top()), QPoint(outer.right(), hole.bottom())),
+    };
+}
+
 } // namespace
 
-GlobeBackdrop::GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio)
+GlobeBackdrop::GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio,
+                             std::optional<QColor> background)
     : _layout(layout),
       _ratio(devicePixelRatio),
+      _background(background && background->isValid() && background->alpha() == 255 ? background
+                                                                                    : std::nullopt),
       _haloArea(deviceArea(layout.center, kHaloRadiusFactor * layout.radius + 1, _ratio)),
       _discArea(deviceArea(layout.center, layout.radius + kDiscMargin, _ratio))
 {
     const QPointF center = layout.center;
     const double radius = layout.radius;
 
-    _halo = layerImage(_haloArea);
+    // Opaque, the halo and what is made from it carry no alpha: Qt copies an image without
+    // alpha onto the page instead of blending it (and does so on this thread).
+    _halo = layerImage(_haloArea,
+                       _background ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (_background)
+        _halo.fill(*_background);
     {
         QPainter painter(&_halo);
         beginLogical(painter, _haloArea, _ratio);
@@ -175,18 +196,37 @@ GlobeBackdrop::GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio)
 }
 
 std::shared_ptr<const GlobeBackdrop> GlobeBackdrop::forLayout(const GlobeLayout &layout,
-                                                              qreal devicePixelRatio)
+                                                              qreal devicePixelRatio,
+                                                              std::optional<QColor> background)
 {
     thread_local std::shared_ptr<const GlobeBackdrop> last;
     if (!last || last->_layout.center != layout.center || last->_layout.radius != layout.radius ||
-        last->_ratio != devicePixelRatio)
-        last = std::make_shared<const GlobeBackdrop>(layout, devicePixelRatio);
+        last->_ratio != devicePixelRatio || last->_background != background)
+        last = std::make_shared<const GlobeBackdrop>(layout, devicePixelRatio, background);
     return last;
 }
 
 void GlobeBackdrop::drawAt(QPainter &painter, const QImage &image, QPoint deviceOrigin) const
 {
     painter.drawImage(QPointF(deviceOrigin) / _ratio, image);
+}
+
+void GlobeBackdrop::fillAroundHalo(QPainter &painter, const QRect &area) const
+{
+    if (!_background)
+        return;
+    // Whole device pixels, next to the halo's own: no anti-aliased seam between the two.
+    const QRect hole = area.intersected(_haloArea);
+    const std::array<QRect, 4> bands =
+        hole.isEmpty() ? std::array<QRect, 4> {area} : bandsAround(area, hole);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (const QRect &band : bands) {
+        if (!band.isEmpty())
+            painter.fillRect(QRectF(QPointF(band.topLeft()) / _ratio, QSizeF(band.size()) / _ratio),
+                             *_background);
+    }
+    painter.restore();
 }
 
 void GlobeBackdrop::drawHalo(QPainter &painter) const
@@ -197,15 +237,9 @@ void GlobeBackdrop::drawHalo(QPainter &painter) const
 void GlobeBackdrop::drawHaloAroundDisc(QPainter &painter) const
 {
     // Bands above and below the disc area, and beside it (in device pixels of the halo).
+    const QRect halo(QPoint(0, 0), _haloArea.size());
     const QRect hole = _discArea.translated(-_haloArea.topLeft());
-    const int width = _haloArea.width(), height = _haloArea.height();
-    const QRect bands[] = {
-        QRect(0, 0, width, hole.top()),
-        QRect(0, hole.bottom() + 1, width, height - hole.bottom() - 1),
-        QRect(0, hole.top(), hole.left(), hole.height()),
-        QRect(hole.right() + 1, hole.top(), width - hole.right() - 1, hole.height()),
-    };
-    for (const QRect &band : bands) {
+    for (const QRect &band : bandsAround(halo, hole)) {
         if (band.isEmpty())
             continue;
         const QRectF target(QPointF(band.topLeft() + _haloArea.topLeft()) / _ratio,

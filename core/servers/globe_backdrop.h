@@ -2,9 +2,11 @@
 
 #include "core/servers/globe_math.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -14,19 +16,30 @@ namespace kelvane {
 // The parts of the globe that do not turn: the halo, the plain ocean disc, and the shading,
 // highlight and rim laid over the sphere. They depend only on the layout, so they are drawn
 // once per layout and pixel ratio into images, and every frame only composites them.
+//
+// Given the opaque colour of the page below, the halo is composed on it once into opaque images
+// (RGB32): the halo and the disc layer are then copied row by row instead of blended, and
+// fillAroundHalo() covers the rest, so nothing needs to be painted under the globe first.
 class GlobeBackdrop
 {
 public:
     // The backdrop for a layout, kept for the next frames of the same layout (per thread).
     static std::shared_ptr<const GlobeBackdrop> forLayout(const GlobeLayout &layout,
-                                                          qreal devicePixelRatio);
+                                                          qreal devicePixelRatio,
+                                                          std::optional<QColor> background = {});
 
-    GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio);
+    // A background that is not opaque is ignored: the backdrop then blends with what is below.
+    GlobeBackdrop(const GlobeLayout &layout, qreal devicePixelRatio,
+                  std::optional<QColor> background = {});
 
+    // Whether the halo and the disc layer are opaque (composed on the page's background).
+    bool isOpaque() const { return _background.has_value(); }
+    // The background over the device rectangle `area` except the halo's area (opaque only).
+    void fillAroundHalo(QPainter &painter, const QRect &area) const;
     void drawHalo(QPainter &painter) const;
     // The halo except over discArea(), for a disc layer that carries the halo within it.
     void drawHaloAroundDisc(QPainter &painter) const;
-    // The halo over discArea(), premultiplied, in device pixels.
+    // The halo over discArea(), premultiplied (RGB32 when opaque), in device pixels.
     const QImage &haloUnderDisc() const { return _haloUnderDisc; }
     void drawOcean(QPainter &painter) const;
     void drawShadingAndRim(QPainter &painter) const;
@@ -58,6 +71,7 @@ private:
 
     GlobeLayout _layout;
     qreal _ratio;
+    std::optional<QColor> _background;
     QRect _haloArea;
     QRect _discArea;
     QImage _halo;

@@ -21,17 +21,30 @@ GlobePainter::GlobePainter(double rotation, double tilt, QList<VpnServer> server
 {
 }
 
+void GlobePainter::setBackground(QColor opaque)
+{
+    if (opaque.isValid() && opaque.alpha() == 255)
+        _background = opaque;
+    else
+        _background.reset();
+}
+
 void GlobePainter::paint(QPainter &painter, QSizeF size)
 {
     const GlobeLayout layout = GlobeLayout::forSize(size);
     _lastFrame = GlobeFrame {layout, false, 0, {}};
     // Nothing sensible to draw: no room, or angles that are not numbers.
-    if (!(layout.radius > 0) || !std::isfinite(_rotation) || !std::isfinite(_tilt))
+    if (!(layout.radius > 0) || !std::isfinite(_rotation) || !std::isfinite(_tilt)) {
+        if (_background)
+            painter.fillRect(QRectF(QPointF(0, 0), size), *_background);
         return;
+    }
     const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const std::shared_ptr<const GlobeBackdrop> backdrop = GlobeBackdrop::forLayout(layout, ratio);
+    const std::shared_ptr<const GlobeBackdrop> backdrop =
+        GlobeBackdrop::forLayout(layout, ratio, _background);
 
     painter.save();
+    backdrop->fillAroundHalo(painter, QRectF(QPointF(0, 0), size * ratio).toAlignedRect());
     // The layers sit on whole device pixels at their own size, so they need no filtering. Without
     // it Qt copies them row by row on this thread; with it, every large image goes through its
     // generic span path, which splits the work over Qt's pooled threads and waits for them.
@@ -73,7 +86,7 @@ bool GlobePainter::shouldRepaint(const GlobePainter &previous) const
     // `!=` is true for a not-a-number angle on either side.
     return _rotation != previous._rotation || _tilt != previous._tilt ||
         !_selectedServer.isSameObject(previous._selectedServer) || !sameFocus() ||
-        _texture.get() != previous._texture.get();
+        _texture.get() != previous._texture.get() || _background != previous._background;
 }
 
 } // namespace kelvane

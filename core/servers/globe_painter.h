@@ -4,6 +4,7 @@
 #include "core/servers/globe_math.h"
 #include "core/servers/vpn_server.h"
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QSizeF>
@@ -39,12 +40,19 @@ public:
     GlobePainter(double rotation, double tilt, QList<VpnServer> servers, VpnServer selectedServer,
                  std::optional<VpnServer> focusedServer, GlobeTexture texture);
 
+    // The page's opaque colour under the globe. With it the painter covers its whole area, the
+    // halo composed on that colour once, so the widget needs nothing painted below it; without
+    // it (or with a colour that is not opaque) the globe is blended onto what is there.
+    void setBackground(QColor opaque);
+    bool isOpaque() const { return _background.has_value(); }
+
     void paint(QPainter &painter, QSizeF size);
 
     // Whether this painter draws something other than `previous` did. Angles compare by value
     // (a not-a-number angle always repaints); the selected and focused servers and the texture
     // compare by identity (VpnServer::isSameObject, the texture's pointer), so a rebuilt but
-    // equal value repaints, which is cheap and never wrong. The server list is not compared.
+    // equal value repaints, which is cheap and never wrong. The background compares by value;
+    // the server list is not compared.
     bool shouldRepaint(const GlobePainter &previous) const;
 
     double rotation() const { return _rotation; }
@@ -66,6 +74,7 @@ private:
     VpnServer _selectedServer;
     std::optional<VpnServer> _focusedServer;
     GlobeTexture _texture;
+    std::optional<QColor> _background;
     GlobeFrame _lastFrame;
 };
 

@@ -18,6 +18,8 @@ void GlobeArea::setPainter(GlobePainter painter)
 {
     const bool repaint = !_painter || painter.shouldRepaint(*_painter);
     _painter = std::move(painter);
+    // An opaque painter covers the whole area: nothing below needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent, _painter->isOpaque());
     if (repaint)
         requestFrame();
 }
@@ -25,6 +27,7 @@ void GlobeArea::setPainter(GlobePainter painter)
 void GlobeArea::clearPainter()
 {
     _painter.reset();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
     requestFrame();
 }
 

@@ -196,8 +196,9 @@ void VpnGlobeScreen::_rebuild()
 {
     if (_closed)
         return;
-    _globeArea->setPainter(
-        GlobePainter(_rotation, _tilt, _servers, _selectedServer, _focusedServer, _texture));
+    GlobePainter painter(_rotation, _tilt, _servers, _selectedServer, _focusedServer, _texture);
+    painter.setBackground(palette().color(QPalette::Window));
+    _globeArea->setPainter(std::move(painter));
     _showBottomElement();
 }
 

@@ -59,6 +59,8 @@ QImage draw(const Scene &scene, double rotationOffset = 0)
     }
     GlobePainter painter(scene.rotation + rotationOffset, scene.tilt, servers,
                          availableServers().at(0), focused, scene.textured ? map : nullptr);
+    // The page's colour, as the globe screen gives it.
+    painter.setBackground(QColor::fromRgb(kPageBackground));
     // Every picture has the same number of pixels; a higher ratio draws a smaller globe with them.
     QImage image(kCanvas, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(scene.ratio);

@@ -53,6 +53,7 @@ private slots:
         QTest::newRow("texture: loaded") << 9 << true;
         QTest::newRow("texture: another image, same pixels") << 10 << true;
         QTest::newRow("texture: same pointer") << 11 << false;
+        QTest::newRow("background: set") << 12 << true;
     }
 
     void shouldRepaint()
@@ -100,8 +101,10 @@ private slots:
         default:
             break;
         }
-        const GlobePainter next(rotation, tilt, QList<VpnServer>(availableServers()).mid(0, 3),
-                                nextSelected, nextFocus, nextTexture);
+        GlobePainter next(rotation, tilt, QList<VpnServer>(availableServers()).mid(0, 3),
+                          nextSelected, nextFocus, nextTexture);
+        if (change == 12)
+            next.setBackground(Qt::black);
         QTEST(next.shouldRepaint(previous), "repaint");
     }
 
@@ -204,6 +207,56 @@ private slots:
         QImage untouched(kSize.toSize(), QImage::Format_ARGB32_Premultiplied);
         untouched.fill(Qt::black);
         QCOMPARE(image, untouched);
+    }
+
+    // Given the page's colour, the painter covers every pixel of its area itself (the widget
+    // paints nothing below it) with the picture it blends onto that colour without it, also
+    // where nothing can be drawn and where device pixels are not whole logical ones.
+    void opaquePainterCoversItsArea_data()
+    {
+        QTest::addColumn<bool>("textured");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("textured") << true << -0.4 << qreal(1);
+        QTest::newRow("textured, ratio 1.5") << true << -0.4 << qreal(1.5);
+        QTest::newRow("plain ocean") << false << -0.4 << qreal(1);
+        QTest::newRow("not-a-number rotation") << true << std::nan("") << qreal(1);
+    }
+
+    void opaquePainterCoversItsArea()
+    {
+        QFETCH(bool, textured);
+        QFETCH(double, rotation);
+        QFETCH(qreal, ratio);
+        constexpr QRgb kPage = 0xFF0A1628;
+        const GlobeTexture texture = textured ? halvesTexture(0xFF00C000, 0xFFC0C0C0) : nullptr;
+        const auto paint = [&](bool opaque) {
+            GlobePainter painter(rotation, -0.25, availableServers(), availableServers().at(0),
+                                 std::nullopt, texture);
+            QImage image((kSize * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            // What the opaque painter leaves uncovered shows as magenta.
+            image.fill(opaque ? 0xFFFF00FF : kPage);
+            if (opaque)
+                painter.setBackground(QColor::fromRgb(kPage));
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            painter.paint(p, kSize);
+            return image;
+        };
+        const QImage blended = paint(false);
+        const QImage covered = paint(true);
+        int largest = 0;
+        for (int y = 0; y < blended.height(); ++y) {
+            for (int x = 0; x < blended.width(); ++x) {
+                const QRgb a = blended.pixel(x, y), b = covered.pixel(x, y);
+                largest =
+                    std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        // Composing the halo on the colour once rounds a step or two differently.
+        QVERIFY2(largest <= 3, qPrintable(QString::number(largest)));
     }
 
     // The textured disc has no holes, also across the map's seam and near the rim.

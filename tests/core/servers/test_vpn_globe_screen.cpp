@@ -6,6 +6,7 @@
 #include "core/servers/world_texture.h"
 #include "engine/ui/cross_fade.h"
 #include "engine/ui/page_stack.h"
+#include "engine/ui/palette.h"
 #include "engine/ui/theme.h"
 #include "tests/support/test_environment.h"
 
@@ -602,6 +603,8 @@ private slots:
             QVERIFY(page); // closed, not yet deleted: it holds no map and no frame
             QVERIFY(!page->texture());
             QVERIFY(!page->globeArea()->painter());
+            // Nothing painted over the area any more: the page's background shows again.
+            QVERIFY(!page->globeArea()->testAttribute(Qt::WA_OpaquePaintEvent));
         }
         QVERIFY(testsupport::waitUntil([&]() {
             flushDeletes();
@@ -621,6 +624,11 @@ private slots:
         const QString path = QCoreApplication::applicationDirPath() + "/vpn_globe_screen.png";
         QVERIFY(shot.save(path));
         qInfo("screenshot: %s", qPrintable(path));
+
+        // The globe covers its area itself, the page's colour beyond the halo included.
+        QVERIFY(page.globeArea()->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QPoint corner = page.globeArea()->geometry().topLeft() + QPoint(2, 2);
+        QCOMPARE(shot.pixel(corner), engine::ui::palette::kBackground.rgb());
 
         const GlobeFrame &frame = page.globeArea()->painter()->lastFrame();
         QVERIFY(frame.textured);
