@@ -165,6 +165,37 @@ void drawLabel(QPainter &painter, const GlobeMarker &marker, const GlobeLabelTex
 
 } // namespace
 
+QRectF globeMarkersReach(const QList<VpnServer> &servers, const GlobeLayout &layout,
+                         const QPaintDevice *device)
+{
+    if (servers.isEmpty() || !(layout.radius > 0))
+        return {};
+    // Anti-aliasing, and glyphs that reach a little past their advance.
+    constexpr double kSlack = 2.0;
+    const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
+    // The emphasized marker is the largest; its glow reaches beyond its focus ring.
+    const QSizeF glow = GlowSprite::get(QColor::fromRgba(kMarkerColour),
+                                        kGlowRadiusFactor * kEmphasizedDotRadius, kGlowSigma, ratio)
+                            .deviceIndependentSize();
+    const double body = std::max({glow.width() / 2, glow.height() / 2,
+                                  kEmphasizedDotRadius + kFocusRingGap + kFocusRingWidth});
+    double labelWidth = 0, labelHeight = 0;
+    for (const VpnServer &server : servers) {
+        for (const bool strong : {false, true}) {
+            const GlobeLabelText &label = GlobeLabelText::get(server.country(), strong, device);
+            labelWidth = std::max(labelWidth, label.width);
+            labelHeight = std::max(labelHeight, label.height);
+        }
+    }
+    const double right =
+        kEmphasizedDotRadius + kLabelGap + labelWidth + 2 * kLabelPaddingX + kSlack;
+    const double vertical = labelHeight / 2 + kLabelPaddingY + kSlack;
+    const QRectF disc(layout.center - QPointF(layout.radius, layout.radius),
+                      QSizeF(2 * layout.radius, 2 * layout.radius));
+    const double around = std::max(body, vertical) + kSlack;
+    return disc.adjusted(-around, -around, std::max(around, right), around);
+}
+
 bool labelBoxesOverlap(const QRectF &a, const QRectF &b)
 {
     return a.right() > b.left() && b.right() > a.left() && a.bottom() > b.top() &&

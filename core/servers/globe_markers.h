@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 namespace kelvane {
@@ -42,6 +43,12 @@ std::vector<GlobeMarker> layoutGlobeMarkers(const QList<VpnServer> &servers,
                                             const std::optional<VpnServer> &focusedServer,
                                             const GlobeLayout &layout, double rotation,
                                             double tilt);
+
+// Where the servers' markers can draw on `device` at any angles: the disc grown all round by the
+// largest marker (glow and focus ring) and to the right by the widest label. Empty without
+// servers.
+QRectF globeMarkersReach(const QList<VpnServer> &servers, const GlobeLayout &layout,
+                         const QPaintDevice *device);
 
 // Whether two label boxes overlap; boxes that only touch do not.
 bool labelBoxesOverlap(const QRectF &a, const QRectF &b);

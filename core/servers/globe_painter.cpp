@@ -70,6 +70,18 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
     painter.restore();
 }
 
+QRect GlobePainter::changingArea(QSizeF size, const QPaintDevice *device) const
+{
+    const GlobeLayout layout = GlobeLayout::forSize(size);
+    if (!(layout.radius > 0))
+        return {};
+    // The sphere's layer reaches a little past the disc for the rim.
+    constexpr double kRimReach = 3.0;
+    const double sphere = layout.radius + kRimReach;
+    const QRectF disc(layout.center - QPointF(sphere, sphere), QSizeF(2 * sphere, 2 * sphere));
+    return disc.united(globeMarkersReach(_servers, layout, device)).toAlignedRect();
+}
+
 int GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
                                      const GlobeTexture &image) const
 {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class QPaintDevice;
 class QPainter;
 
 namespace kelvane {
@@ -45,8 +46,14 @@ public:
     // it (or with a colour that is not opaque) the globe is blended onto what is there.
     void setBackground(QColor opaque);
     bool isOpaque() const { return _background.has_value(); }
+    const std::optional<QColor> &background() const { return _background; }
 
     void paint(QPainter &painter, QSizeF size);
+
+    // The part of an area of `size` on `device` that this painter's frames change as the angles,
+    // the map, the selected or the focused server change: the sphere with its rim and where the
+    // markers and labels can be. The halo and the page beyond it stay as they are.
+    QRect changingArea(QSizeF size, const QPaintDevice *device) const;
 
     // Whether this painter draws something other than `previous` did. Angles compare by value
     // (a not-a-number angle always repaints); the selected and focused servers and the texture

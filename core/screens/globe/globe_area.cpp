@@ -27,6 +27,7 @@ void GlobeArea::setPainter(GlobePainter painter)
 void GlobeArea::clearPainter()
 {
     _painter.reset();
+    _painted.reset();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     requestFrame();
 }
@@ -34,16 +35,26 @@ void GlobeArea::clearPainter()
 void GlobeArea::requestFrame()
 {
     ++_frameRequests;
+    if (_painter && _painted && _painted->size == size() &&
+        _painted->background == _painter->background()) {
+        // What the last frame changed and what the next one may change.
+        update(_painted->changing.united(_painter->changingArea(QSizeF(size()), this)));
+        return;
+    }
     update();
 }
 
 void GlobeArea::paintEvent(QPaintEvent *)
 {
-    if (!_painter)
+    if (!_painter) {
+        _painted.reset();
         return;
+    }
     // The globe painter sets the render hints each of its layers needs.
     QPainter p(this);
     _painter->paint(p, QSizeF(size()));
+    _painted =
+        Painted {size(), _painter->background(), _painter->changingArea(QSizeF(size()), this)};
 }
 
 void GlobeArea::mousePressEvent(QMouseEvent *event)

@@ -48,8 +48,18 @@ protected:
 private:
     void requestFrame();
 
+    // What the last frame was painted with: while the size and the page's colour stay, a new
+    // frame repaints only what changes.
+    struct Painted
+    {
+        QSize size;
+        std::optional<QColor> background;
+        QRect changing;
+    };
+
     Gestures _gestures;
     std::optional<GlobePainter> _painter;
+    std::optional<Painted> _painted;
     int _frameRequests = 0;
     bool _pressed = false;
     bool _dragging = false;

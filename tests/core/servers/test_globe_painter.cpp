@@ -259,6 +259,65 @@ private slots:
         QVERIFY2(largest <= 3, qPrintable(QString::number(largest)));
     }
 
+    // Whatever differs between two frames of the same size lies within the two painters'
+    // changing areas (so only those need repainting), and the halo's outer part and the page
+    // beyond lie outside them. Swept over the turn, with labels of focused and selected servers
+    // sliding past the rim on the right.
+    void framesDifferOnlyInTheirChangingAreas_data()
+    {
+        QTest::addColumn<double>("tilt");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("level") << 0.0 << qreal(1);
+        QTest::newRow("tilted") << -0.9 << qreal(1);
+        QTest::newRow("ratio 2") << 0.4 << qreal(2);
+    }
+
+    void framesDifferOnlyInTheirChangingAreas()
+    {
+        QFETCH(double, tilt);
+        QFETCH(qreal, ratio);
+        const GlobeTexture texture = halvesTexture(0xFF00C000, 0xFFC0C0C0);
+        const QList<VpnServer> servers = availableServers();
+        const auto frame = [&](int step) {
+            // Every other frame focuses another server and switches the map on or off.
+            const std::optional<VpnServer> focused =
+                step % 2 ? std::optional(servers.at(step % servers.size())) : std::nullopt;
+            return GlobePainter(step * std::numbers::pi / 12, tilt, servers, servers.at(0), focused,
+                                step % 3 ? texture : nullptr);
+        };
+        const QRect whole(QPoint(0, 0), (kSize * ratio).toSize());
+        const QPoint aboveTheHalo(whole.center().x(), 0);
+        int changedPixels = 0;
+        GlobePainter before = frame(0);
+        QImage a = render(before, Qt::black, ratio);
+        for (int step = 1; step <= 24; ++step) {
+            GlobePainter after = frame(step);
+            const QImage b = render(after, Qt::black, ratio);
+            const QRect logical =
+                before.changingArea(kSize, &a).united(after.changingArea(kSize, &b));
+            const QRect changing(logical.topLeft() * ratio, logical.size() * ratio);
+            QVERIFY(!changing.contains(aboveTheHalo));
+            for (int y = 0; y < a.height(); ++y) {
+                const auto *lineA = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+                const auto *lineB = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+                for (int x = 0; x < a.width(); ++x) {
+                    if (lineA[x] == lineB[x])
+                        continue;
+                    ++changedPixels;
+                    if (!changing.contains(x, y))
+                        QFAIL(qPrintable(QStringLiteral("step %1: (%2, %3) changed outside %4")
+                                             .arg(step)
+                                             .arg(x)
+                                             .arg(y)
+                                             .arg(QDebug::toString(changing))));
+                }
+            }
+            before = std::move(after);
+            a = b;
+        }
+        QVERIFY(changedPixels > 0);
+    }
+
     // The textured disc has no holes, also across the map's seam and near the rim.
     void texturedDiscIsWatertight_data()
     {

@@ -454,6 +454,36 @@ private slots:
         QCOMPARE(area->frameRequests(), ++frames);
     }
 
+    // A turning globe repaints the sphere and where markers can be, not the halo's outer part
+    // and the page around it.
+    void turningRepaintsOnlyTheChangingArea()
+    {
+        struct RegionSpy : QObject
+        {
+            QRegion last;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    last = static_cast<QPaintEvent *>(event)->region();
+                return false;
+            }
+        };
+        PageGuard guard {openPage()};
+        VpnGlobeScreen &page = *guard.page;
+        GlobeArea *area = page.globeArea();
+        RegionSpy spy;
+        area->installEventFilter(&spy);
+        QVERIFY(testsupport::waitUntil([&]() { return page.texture() != nullptr; }));
+        QCoreApplication::processEvents();
+
+        page._onTick(page.lastTick() + 16ms);
+        QCoreApplication::processEvents();
+        const QRect changing =
+            area->painter()->changingArea(QSizeF(area->size()), area).intersected(area->rect());
+        QCOMPARE(spy.last.boundingRect(), changing);
+        QVERIFY(!spy.last.contains(QPoint(area->width() / 2, 0)));
+    }
+
     void pickingFromTheCardClosesThePage_data()
     {
         QTest::addColumn<QString>("selectedId");
