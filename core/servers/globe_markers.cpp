@@ -173,10 +173,13 @@ QRectF globeMarkersReach(const QList<VpnServer> &servers, const GlobeLayout &lay
     // Anti-aliasing, and glyphs that reach a little past their advance.
     constexpr double kSlack = 2.0;
     const qreal ratio = device ? device->devicePixelRatioF() : 1.0;
-    // The emphasized marker is the largest; its glow reaches beyond its focus ring.
-    const QSizeF glow = GlowSprite::get(QColor::fromRgba(kMarkerColour),
-                                        kGlowRadiusFactor * kEmphasizedDotRadius, kGlowSigma, ratio)
-                            .deviceIndependentSize();
+    // The emphasized marker is the largest; its glow (the one drawGlow() uses) reaches beyond
+    // its focus ring.
+    QColor glowColour = QColor::fromRgba(kMarkerColour);
+    glowColour.setAlpha(kGlowAlpha);
+    const QSizeF glow =
+        GlowSprite::get(glowColour, kGlowRadiusFactor * kEmphasizedDotRadius, kGlowSigma, ratio)
+            .deviceIndependentSize();
     const double body = std::max({glow.width() / 2, glow.height() / 2,
                                   kEmphasizedDotRadius + kFocusRingGap + kFocusRingWidth});
     double labelWidth = 0, labelHeight = 0;
