@@ -32,7 +32,7 @@ void GlobePainter::setBackground(QColor opaque)
 void GlobePainter::paint(QPainter &painter, QSizeF size)
 {
     const GlobeLayout layout = GlobeLayout::forSize(size);
-    _lastFrame = GlobeFrame {layout, false, 0, {}};
+    _lastFrame = GlobeFrame {layout, false, 0, false, {}};
     // Nothing sensible to draw: no room, or angles that are not numbers.
     if (!(layout.radius > 0) || !std::isfinite(_rotation) || !std::isfinite(_tilt)) {
         if (_background)
@@ -58,7 +58,7 @@ void GlobePainter::paint(QPainter &painter, QSizeF size)
     } else {
         _lastFrame.textured = true;
         backdrop->drawHaloAroundDisc(painter);
-        _lastFrame.spherePixels = drawTexturedSphere(painter, *backdrop, _texture);
+        drawTexturedSphere(painter, *backdrop, _texture);
     }
 
     _lastFrame.markers =
@@ -82,10 +82,13 @@ QRect GlobePainter::changingArea(QSizeF size, const QPaintDevice *device) const
     return disc.united(globeMarkersReach(_servers, layout, device)).toAlignedRect();
 }
 
-int GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
-                                     const GlobeTexture &image) const
+void GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
+                                      const GlobeTexture &image)
 {
-    return TexturedSphere::draw(painter, backdrop, image, GlobeView(_rotation, _tilt));
+    const TexturedSphere::Drawn drawn =
+        TexturedSphere::draw(painter, backdrop, image, GlobeView(_rotation, _tilt));
+    _lastFrame.spherePixels = drawn.sampled;
+    _lastFrame.sphereInPlace = drawn.inPlace;
 }
 
 bool GlobePainter::shouldRepaint(const GlobePainter &previous) const

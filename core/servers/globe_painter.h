@@ -29,6 +29,7 @@ struct GlobeFrame
     GlobeLayout layout;
     bool textured = false;
     int spherePixels = 0; // pixels sampled from the map
+    bool sphereInPlace = false; // sampled straight into the painter's image
     std::vector<GlobeMarker> markers; // in drawing order
 };
 
@@ -72,8 +73,8 @@ public:
     const GlobeFrame &lastFrame() const { return _lastFrame; }
 
 private:
-    int drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
-                           const GlobeTexture &image) const;
+    void drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
+                            const GlobeTexture &image);
 
     double _rotation;
     double _tilt;

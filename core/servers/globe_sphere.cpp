@@ -3,6 +3,7 @@
 #include "core/servers/globe_backdrop.h"
 #include "core/servers/sphere_sampler.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -323,14 +324,58 @@ struct SphereScratch
     }
 };
 
+// Where the frame can be sampled straight into the image the painter draws on: an opaque layer
+// would only be copied there, pixel for pixel, so writing its pixels in place saves writing the
+// layer and copying it. That holds when the painter draws on a 32-bit image of Qt's own raster
+// engine at the backdrop's pixel ratio and a whole-pixel offset, with plain blending, and nothing
+// clips the disc area. Otherwise the layer is drawn as usual.
+struct DirectTarget
+{
+    uchar *origin = nullptr; // the disc area's top-left pixel
+    qsizetype stride = 0;
+};
+
+std::optional<DirectTarget> directTarget(QPainter &painter, const GlobeBackdrop &backdrop)
+{
+    QPaintEngine *engine = painter.paintEngine();
+    if (!backdrop.isOpaque() || !engine || engine->type() != QPaintEngine::Raster ||
+        painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return std::nullopt;
+    QPaintDevice *device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto *image = static_cast<QImage *>(device);
+    if ((image->format() != QImage::Format_RGB32 &&
+         image->format() != QImage::Format_ARGB32_Premultiplied) ||
+        !image->isDetached())
+        return std::nullopt;
+    const QTransform transform = painter.deviceTransform();
+    const qreal ratio = backdrop.devicePixelRatio();
+    if (transform.type() > QTransform::TxScale || transform.m11() != ratio ||
+        transform.m22() != ratio || transform.dx() != std::floor(transform.dx()) ||
+        transform.dy() != std::floor(transform.dy()))
+        return std::nullopt;
+    const QRect target = backdrop.discArea().translated(int(transform.dx()), int(transform.dy()));
+    // An empty system clip clips nothing; QRegion::contains(QRect) only tells of an overlap.
+    const QRegion clip = engine->systemClip();
+    if (!image->rect().contains(target) ||
+        (!clip.isEmpty() && !QRegion(target).subtracted(clip).isEmpty()))
+        return std::nullopt;
+    uchar *bits = image->bits();
+    return DirectTarget {bits + target.top() * image->bytesPerLine() + target.left() * 4,
+                         image->bytesPerLine()};
+}
+
 } // namespace
 
-int TexturedSphere::draw(QPainter &painter, const GlobeBackdrop &backdrop,
-                         const std::shared_ptr<const QImage> &image, const GlobeView &view)
+TexturedSphere::Drawn TexturedSphere::draw(QPainter &painter, const GlobeBackdrop &backdrop,
+                                           const std::shared_ptr<const QImage> &image,
+                                           const GlobeView &view)
 {
     if (!image || !acceptsTextureSize(image->size()) || !std::isfinite(view.rotation()) ||
         !std::isfinite(view.tilt()))
-        return 0;
+        return {};
     thread_local SphereScratch scratch;
     const SphereTexture &texture = scratch.prepare(image);
     const SamplerTexels texels = texture.texels();
@@ -364,10 +409,20 @@ int TexturedSphere::draw(QPainter &painter, const GlobeBackdrop &backdrop,
 
     const SamplerPath path = fastestSamplerPath();
     const SampleMap &map = scratch.map;
+    const std::optional<DirectTarget> direct = directTarget(painter, backdrop);
     int sampled = 0;
     for (int y = 0; y < area.height(); ++y) {
         const GlobeBackdrop::RowCoverage &row = backdrop.rowCoverage(y);
-        auto *out = reinterpret_cast<uint32_t *>(scratch.layer.scanLine(y));
+        uint32_t *out = nullptr;
+        if (direct) {
+            // The layer's still parts (beside the disc) are copied; the rest is sampled in place.
+            out = reinterpret_cast<uint32_t *>(direct->origin + y * direct->stride);
+            const auto *still = reinterpret_cast<const uint32_t *>(scratch.layer.constScanLine(y));
+            std::copy(still, still + row.coveredStart, out);
+            std::copy(still + row.coveredEnd, still + area.width(), out + row.coveredEnd);
+        } else {
+            out = reinterpret_cast<uint32_t *>(scratch.layer.scanLine(y));
+        }
         const auto *shade = reinterpret_cast<const uint32_t *>(overlay.constScanLine(y));
         const auto *under = reinterpret_cast<const uint32_t *>(halo.constScanLine(y));
         const uint8_t *coverage = backdrop.coverageLine(y);
@@ -384,8 +439,9 @@ int TexturedSphere::draw(QPainter &painter, const GlobeBackdrop &backdrop,
         shadeRun(row.insideEnd, row.coveredEnd, true);
         sampled += row.coveredEnd - row.coveredStart;
     }
-    backdrop.drawDiscLayer(painter, scratch.layer);
-    return sampled;
+    if (!direct)
+        backdrop.drawDiscLayer(painter, scratch.layer);
+    return {sampled, direct.has_value()};
 }
 
 } // namespace kelvane

@@ -33,10 +33,15 @@ public:
             size.height() <= kMaxTextureSide;
     }
 
+    struct Drawn
+    {
+        int sampled = 0; // pixels sampled from the texture (0 when nothing was drawn)
+        bool inPlace = false; // sampled straight into the painter's image, without a layer
+    };
+
     // Draws the sphere with its shading, highlight and rim over the backdrop's disc area.
-    // Returns the number of pixels sampled from the texture (0 when nothing was drawn).
-    static int draw(QPainter &painter, const GlobeBackdrop &backdrop,
-                    const std::shared_ptr<const QImage> &image, const GlobeView &view);
+    static Drawn draw(QPainter &painter, const GlobeBackdrop &backdrop,
+                      const std::shared_ptr<const QImage> &image, const GlobeView &view);
 };
 
 } // namespace kelvane

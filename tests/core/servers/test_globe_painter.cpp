@@ -1,5 +1,6 @@
 #include "tests/core/servers/globe_fixtures.h"
 
+#include <QPaintEngine>
 #include <QTest>
 #include <cmath>
 #include <numbers>
@@ -257,6 +258,55 @@ private slots:
         }
         // Composing the halo on the colour once rounds a step or two differently.
         QVERIFY2(largest <= 3, qPrintable(QString::number(largest)));
+    }
+
+    // An opaque painter on an image samples the sphere straight into it where nothing clips
+    // the disc; the picture is the one the layer would have given, bit for bit.
+    void samplingInPlaceGivesTheLayersPixels_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QPoint>("offset");
+        QTest::addColumn<QRect>("systemClip"); // in device pixels; empty: none
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("ratio 1") << qreal(1) << QPoint() << QRect() << true;
+        QTest::newRow("ratio 1.5") << qreal(1.5) << QPoint() << QRect() << true;
+        QTest::newRow("whole-pixel offset") << qreal(1) << QPoint(7, 3) << QRect() << true;
+        QTest::newRow("disc beyond the image") << qreal(1) << QPoint(0, -150) << QRect() << false;
+        QTest::newRow("system clip around the disc")
+            << qreal(1) << QPoint() << QRect(20, 100, 400, 400) << true;
+        QTest::newRow("system clip over half the disc")
+            << qreal(1) << QPoint() << QRect(0, 0, 440, 300) << false;
+    }
+
+    void samplingInPlaceGivesTheLayersPixels()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(QPoint, offset);
+        QFETCH(QRect, systemClip);
+        const GlobeTexture texture = halvesTexture(0xFF00C000, 0xFFC0C0C0);
+        const auto paint = [&](bool clipped, bool *inPlace) {
+            GlobePainter painter(-0.4, -0.25, availableServers(), availableServers().at(0),
+                                 availableServers().at(4), texture);
+            painter.setBackground(QColor::fromRgb(0xFF0A1628));
+            QImage image((kSize * ratio).toSize() + QSize(16, 16), QImage::Format_RGB32);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::black);
+            if (!systemClip.isEmpty()) // as a widget's repaint limits the window's image
+                image.paintEngine()->setSystemClip(QRegion(systemClip));
+            QPainter p(&image);
+            p.translate(offset);
+            if (clipped) // any clip sends the sphere through its layer
+                p.setClipRect(QRectF(QPointF(-100, -100), kSize + QSizeF(200, 200)));
+            painter.paint(p, kSize);
+            *inPlace = painter.lastFrame().sphereInPlace;
+            return image;
+        };
+        bool direct = false, layered = true;
+        const QImage sampled = paint(false, &direct);
+        const QImage copied = paint(true, &layered);
+        QTEST(direct, "inPlace");
+        QVERIFY(!layered);
+        QCOMPARE(sampled, copied);
     }
 
     // Whatever differs between two frames of the same size lies within the two painters'

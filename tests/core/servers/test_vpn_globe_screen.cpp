@@ -454,17 +454,20 @@ private slots:
         QCOMPARE(area->frameRequests(), ++frames);
     }
 
-    // A turning globe repaints the sphere and where markers can be, not the halo's outer part
-    // and the page around it.
-    void turningRepaintsOnlyTheChangingArea()
+    // A turned globe repaints the sphere and where markers can be, not the halo's outer part
+    // and the page around it, and samples the sphere straight into the window's image.
+    void aTurnRepaintsOnlyTheChangingArea()
     {
         struct RegionSpy : QObject
         {
             QRegion last;
+            int paints = 0;
             bool eventFilter(QObject *, QEvent *event) override
             {
-                if (event->type() == QEvent::Paint)
+                if (event->type() == QEvent::Paint) {
                     last = static_cast<QPaintEvent *>(event)->region();
+                    ++paints;
+                }
                 return false;
             }
         };
@@ -473,15 +476,20 @@ private slots:
         GlobeArea *area = page.globeArea();
         RegionSpy spy;
         area->installEventFilter(&spy);
-        QVERIFY(testsupport::waitUntil([&]() { return page.texture() != nullptr; }));
-        QCoreApplication::processEvents();
+        // Held still (the ticker stops), so only the drag below makes a new frame.
+        page._handlePanDown();
+        QVERIFY(testsupport::waitUntil(
+            [&]() { return page.texture() && area->painter()->lastFrame().textured; }));
 
-        page._onTick(page.lastTick() + 16ms);
-        QCoreApplication::processEvents();
+        const int paints = spy.paints;
+        page._handlePanUpdate(QPointF(1, 0));
+        QVERIFY(testsupport::waitUntil([&]() { return spy.paints > paints; }));
         const QRect changing =
             area->painter()->changingArea(QSizeF(area->size()), area).intersected(area->rect());
         QCOMPARE(spy.last.boundingRect(), changing);
         QVERIFY(!spy.last.contains(QPoint(area->width() / 2, 0)));
+        // Painted into the window's own image, the sphere is sampled there without a layer.
+        QVERIFY(area->painter()->lastFrame().sphereInPlace);
     }
 
     void pickingFromTheCardClosesThePage_data()
