@@ -50,19 +50,11 @@ std::optional<std::pair<QByteArrayView, char32_t>> parseCodepoint(QByteArrayView
     if (code.endsWith(','))
         code.chop(1);
     code = code.trimmed();
-    if (code.size() < 4 || code.size() > 6)
+    bool ok = false;
+    const uint value = code.toUInt(&ok, 16);
+    if (!ok || code.size() < 4 || code.size() > 6)
         return std::nullopt;
-    char32_t value = 0;
-    for (const char c : code) {
-        const int digit = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f'             ? c - 'a' + 10
-            : c >= 'A' && c <= 'F'             ? c - 'A' + 10
-                                               : -1;
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + char32_t(digit);
-    }
-    return std::pair {name, value};
+    return std::pair {name, char32_t(value)};
 }
 
 QHash<QString, char32_t> loadCodepoints()
