@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 
 namespace kelvane::bench {
 namespace {
@@ -18,6 +19,9 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+constexpr char kLowest[] = "min";
+constexpr char kHighest[] = "max";
+
 } // namespace
 
 void MedianReporter::ReportRuns(const std::vector<Run> &reports)
@@ -27,9 +31,18 @@ void MedianReporter::ReportRuns(const std::vector<Run> &reports)
         if (run.error_occurred)
             continue;
         const bool aggregate = run.run_type == Run::RT_Aggregate;
-        if (aggregate && run.aggregate_name != "median")
+        std::map<std::string, Samples> *into = &_samples;
+        if (aggregate && run.aggregate_name == "median")
+            into = &_medians;
+        else if (aggregate && run.aggregate_name == kLowest)
+            into = &_lowest;
+        else if (aggregate && run.aggregate_name == kHighest)
+            into = &_highest;
+        else if (aggregate)
             continue;
-        Samples &samples = (aggregate ? _medians : _samples)[run.run_name.function_name];
+        if (aggregate)
+            _repetitions[run.run_name.function_name] = size_t(run.repetitions);
+        Samples &samples = (*into)[run.run_name.function_name];
         const double toMilliseconds = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         samples.cpuMilliseconds.push_back(run.GetAdjustedCPUTime() * toMilliseconds);
         samples.realMilliseconds.push_back(run.GetAdjustedRealTime() * toMilliseconds);
@@ -63,6 +76,37 @@ double MedianReporter::milliseconds(const std::string &benchmark, Time time) con
 double MedianReporter::counter(const std::string &benchmark, const std::string &counter) const
 {
     return lookup(benchmark, Time::Cpu, &counter);
+}
+
+MedianReporter::Spread MedianReporter::counterSpread(const std::string &benchmark,
+                                                     const std::string &counter) const
+{
+    const auto only = [&](const std::map<std::string, Samples> &source) -> std::optional<double> {
+        const auto found = source.find(benchmark);
+        if (found == source.end())
+            return std::nullopt;
+        const auto values = found->second.counters.find(counter);
+        if (values == found->second.counters.end() || values->second.size() != 1)
+            return std::nullopt;
+        return values->second.front();
+    };
+    const std::optional<double> lowest = only(_lowest), highest = only(_highest);
+    const auto repetitions = _repetitions.find(benchmark);
+    if (!lowest || !highest || repetitions == _repetitions.end())
+        return {};
+    return {*lowest, *highest, repetitions->second};
+}
+
+void spreadStatistics(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark
+        ->ComputeStatistics(kLowest,
+                            [](const std::vector<double> &v) {
+                                return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+                            })
+        ->ComputeStatistics(kHighest, [](const std::vector<double> &v) {
+            return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+        });
 }
 
 bool printFigures(const std::string &title, const std::vector<Figure> &figures)

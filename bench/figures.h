@@ -23,6 +23,15 @@ public:
     double milliseconds(const std::string &benchmark, Time time = Time::Cpu) const;
     // Median of one of a benchmark's counters; NaN when it did not run.
     double counter(const std::string &benchmark, const std::string &counter) const;
+    // The lowest and highest value of a counter over a benchmark's repetitions, for a benchmark
+    // that computes the "min" and "max" statistics (spreadStatistics()); count 0 otherwise.
+    struct Spread
+    {
+        double lowest = 0;
+        double highest = 0;
+        size_t count = 0;
+    };
+    Spread counterSpread(const std::string &benchmark, const std::string &counter) const;
 
 private:
     struct Samples
@@ -34,9 +43,16 @@ private:
     // With repetitions, Google Benchmark's own median aggregate; without, the single runs.
     std::map<std::string, Samples> _medians;
     std::map<std::string, Samples> _samples;
+    // The "min" and "max" aggregates, and how many repetitions they cover.
+    std::map<std::string, Samples> _lowest;
+    std::map<std::string, Samples> _highest;
+    std::map<std::string, size_t> _repetitions;
     // A time when `counter` is null, else that counter.
     double lookup(const std::string &benchmark, Time time, const std::string *counter) const;
 };
+
+// Adds the "min" and "max" statistics over the repetitions to a benchmark, for counterSpread().
+void spreadStatistics(benchmark::internal::Benchmark *benchmark);
 
 struct Figure
 {

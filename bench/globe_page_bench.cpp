@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace kelvane;
 
@@ -88,7 +89,8 @@ BENCHMARK(globePage)
     ->Name(kGlobePageName)
     ->Iterations(1)
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::spreadStatistics);
 BENCHMARK(minimalWindow)
     ->Name(kMinimalName)
     ->Iterations(1)
@@ -122,6 +124,14 @@ void report(const bench::MedianReporter &reporter)
           otherThreads <= kOtherThreadsGoalPercent},
          {"Context switches", "/s", page(bench::kContextSwitches), "minimal window idling",
           minimal(bench::kContextSwitches), "", true}});
+    // On a shared machine the neighbours' use of the caches moves the figure from second to
+    // second; the spread tells how far the median can be trusted.
+    if (const auto spread = reporter.counterSpread(kGlobePageName, bench::kCpuPercent);
+        spread.count > 1) {
+        std::printf(
+            "CPU of the page from second to second: %.3f to %.3f %% of a core (%zu seconds)\n",
+            spread.lowest, spread.highest, spread.count);
+    }
 }
 
 } // namespace
