@@ -43,6 +43,7 @@ std::optional<QString> readTrimmedText(const QString &fileName, qint64 maxBytes)
 void write(const QString &fileName, const QByteArray &content)
 {
     const QString path = pathOf(fileName);
+    engine::platform::removeInterruptedSaves(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw FileSystemException(file.errorString(), path);

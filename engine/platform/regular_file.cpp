@@ -1,6 +1,9 @@
 #include "engine/platform/regular_file.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -108,6 +111,24 @@ FileContent readRegularFile(const QString &path, qint64 maxBytes)
     content.status = Status::Read;
     content.bytes = std::move(bytes);
     return content;
+}
+
+void removeInterruptedSaves(const QString &path)
+{
+    constexpr qsizetype kRandomPart = 6;
+    const QFileInfo file(path);
+    const QString prefix = file.fileName() + QLatin1Char('.');
+    QDir dir = file.absoluteDir();
+    // Regular files only: links and special files are left out of the listing.
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (name.size() != prefix.size() + kRandomPart || !name.startsWith(prefix))
+            continue;
+        const QStringView random = QStringView(name).last(kRandomPart);
+        if (std::all_of(random.begin(), random.end(),
+                        [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); }))
+            dir.remove(name);
+    }
 }
 
 } // namespace engine::platform

@@ -27,4 +27,11 @@ struct FileContent
 // grew beyond the limit is refused without reading more than the limit allows.
 FileContent readRegularFile(const QString &path, qint64 maxBytes);
 
+// A save replaces a file by linking the finished copy in beside it, under the file's name, a dot
+// and six random letters or digits, and renaming that over the file. A process killed between
+// the two leaves the copy behind. Removes such copies of `path` (regular files only, never what
+// a link points to), so that crashes do not pile them up in the app's folders; a save calls it
+// before writing the same file. One process writes each file, so no save in progress is hit.
+void removeInterruptedSaves(const QString &path);
+
 } // namespace engine::platform

@@ -158,6 +158,7 @@ bool SimVpnStore::write(const SimVpnState &state) const
 {
     if (!QDir().mkpath(_dir))
         return false;
+    engine::platform::removeInterruptedSaves(filePath());
     QSaveFile file(filePath());
     if (!file.open(QIODevice::WriteOnly))
         return false;

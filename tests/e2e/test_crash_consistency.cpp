@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -82,6 +83,23 @@ const FileRule kTextFiles[] = {
     {"kelvane_ai_user_id.txt", "^usr_\\d+_\\d{6}$"},
 };
 
+bool isKept(const QString &name)
+{
+    return name.endsWith(QLatin1String(".json")) ||
+        std::any_of(std::begin(kTextFiles), std::end(kTextFiles),
+                    [&](const FileRule &rule) { return name == QLatin1String(rule.name); });
+}
+
+// The file a name stands for: a save killed between linking its finished copy in and renaming
+// it over the file leaves that copy as "<file>.<six letters or digits>" (the next save of the
+// file removes it), and the copy must be as whole as the file.
+QString storedName(const QString &name)
+{
+    static const QRegularExpression copy(QStringLiteral("^(.+)\\.[A-Za-z0-9]{6}$"));
+    const QRegularExpressionMatch match = copy.match(name);
+    return match.hasMatch() && isKept(match.captured(1)) ? match.captured(1) : name;
+}
+
 // Every stored file parses; returns a description of the first that does not.
 QString damagedFile(const AppProcess &a)
 {
@@ -89,12 +107,13 @@ QString damagedFile(const AppProcess &a)
         QDirIterator it(dir, QDir::Files | QDir::Hidden);
         while (it.hasNext()) {
             const QString path = it.next();
-            const QString name = it.fileName();
+            const QString file = it.fileName();
+            const QString name = storedName(file);
             const QByteArray bytes = readAll(path);
             if (name.endsWith(QLatin1String(".json"))) {
                 const auto json = nlohmann::json::parse(bytes.toStdString(), nullptr, false);
                 if (!json.is_object())
-                    return name + QStringLiteral(" does not parse: ") + QString::fromUtf8(bytes);
+                    return file + QStringLiteral(" does not parse: ") + QString::fromUtf8(bytes);
                 continue;
             }
             bool known = false;
@@ -104,11 +123,11 @@ QString damagedFile(const AppProcess &a)
                 known = true;
                 const QRegularExpression pattern(QString::fromLatin1(rule.pattern));
                 if (!pattern.match(QString::fromUtf8(bytes).trimmed()).hasMatch())
-                    return name + QStringLiteral(" is damaged: ") + QString::fromUtf8(bytes);
+                    return file + QStringLiteral(" is damaged: ") + QString::fromUtf8(bytes);
             }
             // Anything else is a leftover that does not belong there (a half-written copy).
             if (!known)
-                return QStringLiteral("unexpected file ") + name;
+                return QStringLiteral("unexpected file ") + file;
         }
     }
     return {};

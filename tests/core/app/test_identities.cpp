@@ -5,6 +5,7 @@
 #include "tests/support/await.h"
 #include "tests/support/test_environment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
@@ -157,6 +158,35 @@ private Q_SLOTS:
         local_files::remove(QStringLiteral("f.json"));
         local_files::remove(QStringLiteral("f.json")); // a missing file is fine
         QVERIFY(!local_files::read(QStringLiteral("f.json"), local_files::kMaxRecordBytes));
+    }
+
+    void aSaveRemovesTheCopyAnInterruptedSaveLeft()
+    {
+        TestEnvironment env;
+        const QDir dir(env.documentsDir());
+        // What a save killed between linking its copy in and renaming it leaves, and what only
+        // looks like it: other names, another file's copy, a link, a directory and a FIFO.
+        const QStringList planted = {
+            QStringLiteral("f.json.AbC123"), QStringLiteral("f.json.tmp"),
+            QStringLiteral("f.json.Ab-123"), QStringLiteral("f.json.Abc1234"),
+            QStringLiteral("g.json.XyZ789"), QStringLiteral("outside.txt")};
+        for (const QString &name : planted)
+            env.writeDocument(name, "{}");
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside.txt")),
+                            dir.filePath(QStringLiteral("f.json.Lnk456"))));
+        QVERIFY(dir.mkdir(QStringLiteral("f.json.Dir789")));
+        QCOMPARE(::mkfifo(qPrintable(dir.filePath(QStringLiteral("f.json.Fif012"))), 0600), 0);
+
+        local_files::write(QStringLiteral("f.json"), "saved");
+
+        QStringList expected = planted;
+        expected.removeOne(QStringLiteral("f.json.AbC123"));
+        expected << QStringLiteral("f.json") << QStringLiteral("f.json.Lnk456")
+                 << QStringLiteral("f.json.Dir789") << QStringLiteral("f.json.Fif012");
+        expected.sort();
+        QCOMPARE(dir.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                 expected);
+        QCOMPARE(env.readDocument(QStringLiteral("outside.txt")), QByteArray("{}"));
     }
 };
 
