@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <optional>
 
 namespace kelvane::bench {
 namespace {
@@ -31,18 +30,17 @@ void MedianReporter::ReportRuns(const std::vector<Run> &reports)
         if (run.error_occurred)
             continue;
         const bool aggregate = run.run_type == Run::RT_Aggregate;
-        std::map<std::string, Samples> *into = &_samples;
-        if (aggregate && run.aggregate_name == "median")
-            into = &_medians;
-        else if (aggregate && run.aggregate_name == kLowest)
-            into = &_lowest;
-        else if (aggregate && run.aggregate_name == kHighest)
-            into = &_highest;
-        else if (aggregate)
+        if (aggregate && (run.aggregate_name == kLowest || run.aggregate_name == kHighest)) {
+            for (const auto &[name, counter] : run.counters) {
+                Spread &spread = _spreads[run.run_name.function_name][name];
+                (run.aggregate_name == kLowest ? spread.lowest : spread.highest) = counter.value;
+                spread.count = size_t(run.repetitions);
+            }
             continue;
-        if (aggregate)
-            _repetitions[run.run_name.function_name] = size_t(run.repetitions);
-        Samples &samples = (*into)[run.run_name.function_name];
+        }
+        if (aggregate && run.aggregate_name != "median")
+            continue;
+        Samples &samples = (aggregate ? _medians : _samples)[run.run_name.function_name];
         const double toMilliseconds = 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
         samples.cpuMilliseconds.push_back(run.GetAdjustedCPUTime() * toMilliseconds);
         samples.realMilliseconds.push_back(run.GetAdjustedRealTime() * toMilliseconds);
@@ -81,20 +79,11 @@ double MedianReporter::counter(const std::string &benchmark, const std::string &
 MedianReporter::Spread MedianReporter::counterSpread(const std::string &benchmark,
                                                      const std::string &counter) const
 {
-    const auto only = [&](const std::map<std::string, Samples> &source) -> std::optional<double> {
-        const auto found = source.find(benchmark);
-        if (found == source.end())
-            return std::nullopt;
-        const auto values = found->second.counters.find(counter);
-        if (values == found->second.counters.end() || values->second.size() != 1)
-            return std::nullopt;
-        return values->second.front();
-    };
-    const std::optional<double> lowest = only(_lowest), highest = only(_highest);
-    const auto repetitions = _repetitions.find(benchmark);
-    if (!lowest || !highest || repetitions == _repetitions.end())
+    const auto found = _spreads.find(benchmark);
+    if (found == _spreads.end())
         return {};
-    return {*lowest, *highest, repetitions->second};
+    const auto spread = found->second.find(counter);
+    return spread == found->second.end() ? Spread {} : spread->second;
 }
 
 void spreadStatistics(benchmark::internal::Benchmark *benchmark)

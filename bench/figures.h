@@ -43,10 +43,8 @@ private:
     // With repetitions, Google Benchmark's own median aggregate; without, the single runs.
     std::map<std::string, Samples> _medians;
     std::map<std::string, Samples> _samples;
-    // The "min" and "max" aggregates, and how many repetitions they cover.
-    std::map<std::string, Samples> _lowest;
-    std::map<std::string, Samples> _highest;
-    std::map<std::string, size_t> _repetitions;
+    // Per benchmark and counter, from the "min" and "max" aggregates.
+    std::map<std::string, std::map<std::string, Spread>> _spreads;
     // A time when `counter` is null, else that counter.
     double lookup(const std::string &benchmark, Time time, const std::string *counter) const;
 };
