@@ -1,7 +1,7 @@
 #include "backend/gateway_provisioner.h"
 
 #include "backend/random_tokens.h"
-#include "host/platform/vici/vici_connection.h"
+#include "vici/vici_connection.h"
 
 #include <QDateTime>
 #include <QHostAddress>

@@ -1,6 +1,6 @@
 // The simulated system's scenario file.
 #include "fuzz/support/fuzz_input.h"
-#include "host/platform/sim_vpn_scenario.h"
+#include "host/platform/simulator/sim_vpn_scenario.h"
 
 #include <stdexcept>
 

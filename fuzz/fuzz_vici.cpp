@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the VICI decoder as charon's socket would deliver them: a frame
 // header, then a payload. Every input must end in a packet or a ProtocolError, never a crash,
 // a hang or an allocation the header alone asked for.
-#include "host/platform/vici/vici_message.h"
+#include "vici/vici_message.h"
 
 #include <cstddef>
 #include <cstdint>

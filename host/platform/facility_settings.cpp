@@ -1,6 +1,6 @@
 #include "host/platform/facility_settings.h"
 
-#include "host/platform/vici/vici_connection.h"
+#include "vici/vici_connection.h"
 
 #include <QSettings>
 #include <QStandardPaths>

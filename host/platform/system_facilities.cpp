@@ -1,10 +1,10 @@
 #include "host/platform/system_facilities.h"
 
 #include "host/platform/facility_settings.h"
-#include "host/platform/secret_service_keychain.h"
-#include "host/platform/simulated_keychain.h"
-#include "host/platform/simulated_vpn_manager.h"
-#include "host/platform/strongswan_vpn_manager.h"
+#include "host/platform/keychain/secret_service_keychain.h"
+#include "host/platform/simulator/simulated_keychain.h"
+#include "host/platform/simulator/simulated_vpn_manager.h"
+#include "host/platform/strongswan/strongswan_vpn_manager.h"
 
 #include <cstdio>
 

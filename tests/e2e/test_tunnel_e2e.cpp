@@ -3,11 +3,11 @@
 // the client namespace using strongSwan and the Secret Service, operated through its
 // inspector. Needs root; skips only when network namespaces cannot be made.
 #include "engine/inspector/inspector_client.h"
-#include "host/platform/charon_control.h"
-#include "host/platform/vici/vici_connection.h"
+#include "host/platform/strongswan/charon_control.h"
 #include "tests/e2e/app_process.h"
 #include "tests/support/secret_service_session.h"
 #include "tests/support/test_environment.h"
+#include "vici/vici_connection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "host/mac_keychain_service.h"
-#include "host/platform/simulated_keychain.h"
+#include "host/platform/simulator/simulated_keychain.h"
 #include "tests/host/vpn_log_fixture.h"
 
 #include <QRegularExpression>

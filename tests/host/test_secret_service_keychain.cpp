@@ -2,7 +2,7 @@
 // session bus: the persistent-reference contract the keychain helper and the strongSwan
 // facility rely on.
 #include "host/mac_keychain_service.h"
-#include "host/platform/secret_service_keychain.h"
+#include "host/platform/keychain/secret_service_keychain.h"
 #include "tests/support/secret_service_session.h"
 #include "tests/support/test_environment.h"
 #include "vpn_log_fixture.h"

@@ -1,5 +1,5 @@
-#include "host/platform/sim_vpn_scenario.h"
 #include "host/platform/sim_vpn_store.h"
+#include "host/platform/simulator/sim_vpn_scenario.h"
 
 #include <QTemporaryDir>
 #include <QTest>

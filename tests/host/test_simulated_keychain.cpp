@@ -1,4 +1,4 @@
-#include "host/platform/simulated_keychain.h"
+#include "host/platform/simulator/simulated_keychain.h"
 
 #include <QTest>
 #include <thread>

@@ -1,6 +1,6 @@
 #include "engine/platform/network_interfaces.h"
-#include "host/platform/simulated_keychain.h"
-#include "host/platform/simulated_vpn_manager.h"
+#include "host/platform/simulator/simulated_keychain.h"
+#include "host/platform/simulator/simulated_vpn_manager.h"
 #include "tests/host/sim_vpn_fixture.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 // The strongSwan facility against a stand-in charon: the status sequences core expects, the
 // secret handed over only through VICI and unloaded again, and each failure ending in
 // disconnected with its reason.
-#include "host/platform/charon_control.h"
-#include "host/platform/simulated_keychain.h"
-#include "host/platform/strongswan_vpn_manager.h"
+#include "host/platform/simulator/simulated_keychain.h"
+#include "host/platform/strongswan/charon_control.h"
+#include "host/platform/strongswan/strongswan_vpn_manager.h"
 #include "sim_vpn_fixture.h"
 #include "tests/support/fake_charon.h"
 

@@ -1,7 +1,7 @@
 // The VICI connection against a stand-in daemon on a real Unix socket: commands, streamed
 // answers, events, and the clear errors of a missing, refusing, vanishing or hostile daemon.
-#include "host/platform/vici/vici_connection.h"
 #include "tests/support/fake_charon.h"
+#include "vici/vici_connection.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 // The VICI codec: what charon sends is read exactly, and hostile bytes are refused with an
 // error before anything is allocated for them.
-#include "host/platform/vici/vici_message.h"
+#include "vici/vici_message.h"
 
 #include <QTest>
 

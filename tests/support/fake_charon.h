@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/vici/vici_message.h"
+#include "vici/vici_message.h"
 
 #include <atomic>
 #include <chrono>

@@ -10,8 +10,8 @@
 #include "engine/debug_log.h"
 #include "engine/platform/network_interfaces.h"
 #include "host/mac_vpn_service.h"
-#include "host/platform/simulated_keychain.h"
-#include "host/platform/simulated_vpn_manager.h"
+#include "host/platform/simulator/simulated_keychain.h"
+#include "host/platform/simulator/simulated_vpn_manager.h"
 #include "tests/support/fake_backend.h"
 #include "tests/support/test_environment.h"
 

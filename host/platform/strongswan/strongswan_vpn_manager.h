@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/platform/charon_control.h"
 #include "host/platform/keychain.h"
 #include "host/platform/serial_queue.h"
 #include "host/platform/sim_vpn_store.h"
+#include "host/platform/strongswan/charon_control.h"
 #include "host/platform/vpn_manager_base.h"
 
 #include <atomic>

@@ -3,8 +3,8 @@
 #include "engine/platform/network_interfaces.h"
 #include "host/platform/keychain.h"
 #include "host/platform/serial_queue.h"
-#include "host/platform/sim_vpn_scenario.h"
 #include "host/platform/sim_vpn_store.h"
+#include "host/platform/simulator/sim_vpn_scenario.h"
 #include "host/platform/vpn_manager_base.h"
 
 #include <QObject>

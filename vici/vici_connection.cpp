@@ -1,4 +1,4 @@
-#include "host/platform/vici/vici_connection.h"
+#include "vici/vici_connection.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/platform/vici/vici_connection.h"
+#include "vici/vici_connection.h"
 
 #include <QByteArray>
 #include <QString>

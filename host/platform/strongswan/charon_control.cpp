@@ -1,4 +1,4 @@
-#include "host/platform/charon_control.h"
+#include "host/platform/strongswan/charon_control.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "host/platform/vici/vici_message.h"
+#include "vici/vici_message.h"
 
 namespace vici {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/platform/sim_vpn_scenario.h"
+#include "host/platform/simulator/sim_vpn_scenario.h"
 
 #include "engine/json_nesting.h"
 #include "engine/platform/regular_file.h"

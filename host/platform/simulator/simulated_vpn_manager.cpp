@@ -1,4 +1,4 @@
-#include "host/platform/simulated_vpn_manager.h"
+#include "host/platform/simulator/simulated_vpn_manager.h"
 
 #include "engine/time.h"
 

@@ -1,4 +1,4 @@
-#include "host/platform/secret_service_keychain.h"
+#include "host/platform/keychain/secret_service_keychain.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "host/platform/strongswan_vpn_manager.h"
+#include "host/platform/strongswan/strongswan_vpn_manager.h"
 
 #include "host/vpn_log.h"
 
