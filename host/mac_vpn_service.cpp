@@ -15,6 +15,9 @@ namespace {
 using engine::EncodableValue;
 using platform::VpnError;
 
+// The state channel's error event for a failure the facility reported.
+const QString kFailureCode = QStringLiteral("VPN_FAILED");
+
 // A text argument of the connect map; nothing when absent or not a text.
 std::optional<QString> textArgument(const EncodableValue &arguments, const QString &key)
 {
@@ -44,6 +47,10 @@ std::shared_ptr<MacVpnService> MacVpnService::create(platform::VpnManager &manag
         if (const auto self = weak.lock())
             self->vpnStatusDidChange();
     });
+    service->_failureObserver = manager.addFailureObserver([weak](const QString &message) {
+        if (const auto self = weak.lock())
+            self->postFailure(message);
+    });
     return service;
 }
 
@@ -55,6 +62,7 @@ MacVpnService::MacVpnService(platform::VpnManager &manager, platform::Keychain &
 MacVpnService::~MacVpnService()
 {
     _manager.removeStatusObserver(_observer);
+    _manager.removeFailureObserver(_failureObserver);
 }
 
 void MacVpnService::registerWith(engine::PluginRegistrar *registrar)
@@ -232,6 +240,9 @@ void MacVpnService::onReloaded(std::optional<VpnError> error)
     } catch (const VpnError &e) {
         logVpn(QStringLiteral("startVPNTunnel error: ") + e.localizedDescription());
         postEvent(kVpnStateError);
+        // A facility's own refusal (none installed, a configuration error) says what to do.
+        if (e.code() == platform::VpnErrorCode::ConnectionFailed)
+            postFailure(e.localizedDescription());
     }
 }
 
@@ -242,6 +253,23 @@ void MacVpnService::vpnStatusDidChange()
     const int code = vpnStateCode(raw);
     logVpn(QStringLiteral("NEVPNStatusDidChange -> raw=%1 mapped=%2").arg(raw).arg(code));
     postEvent(code);
+}
+
+void MacVpnService::postFailure(const QString &message)
+{
+    logVpn(QStringLiteral("VPN failure: ") + message);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [weak, message]() {
+            const auto self = weak.lock();
+            if (self && self->eventSink)
+                self->eventSink->error(kFailureCode, message);
+        },
+        Qt::QueuedConnection);
 }
 
 void MacVpnService::postEvent(int code)

@@ -65,6 +65,9 @@ private:
     void onReloaded(std::optional<platform::VpnError> error);
     // Posts `code` to the main thread, sent there if a subscriber is present by then.
     void postEvent(int code);
+    // Logs the facility's failure and posts it to the main thread as the state channel's
+    // error event ("VPN_FAILED", the message), sent there if a subscriber is present by then.
+    void postFailure(const QString &message);
 
     // The state channel's sink; set and read on the main thread only.
     std::optional<engine::EventSink> eventSink;
@@ -72,6 +75,7 @@ private:
 
     platform::VpnManager &_manager;
     platform::VpnManager::ObserverId _observer = 0;
+    platform::VpnManager::ObserverId _failureObserver = 0;
 };
 
 } // namespace host

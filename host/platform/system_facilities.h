@@ -5,8 +5,8 @@
 
 namespace host::platform {
 
-// The program's one VPN manager and keychain, as the facility setting picks them (the
-// simulated system by default, strongSwan with the Secret Service when configured), created on
+// The program's one VPN manager and keychain, as the facility setting and this machine pick
+// them (a real facility with the Secret Service, the simulator only by name), created on
 // first use (from any thread) and never released.
 VpnManager &sharedVpnManager();
 Keychain &sharedKeychain();

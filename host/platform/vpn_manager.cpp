@@ -31,4 +31,11 @@ VpnError::VpnError(VpnErrorCode code)
 {
 }
 
+VpnError::VpnError(VpnErrorCode code, QString description)
+    : _code(code),
+      _description(std::move(description)),
+      _what(QStringLiteral("VPN error %1: %2").arg(int(code)).arg(_description).toUtf8())
+{
+}
+
 } // namespace host::platform

@@ -36,6 +36,8 @@ class VpnError : public std::exception
 {
 public:
     explicit VpnError(VpnErrorCode code);
+    // An error with the facility's own text (what happened and what to do).
+    VpnError(VpnErrorCode code, QString description);
     VpnErrorCode code() const { return _code; }
     // The text the platform shows for the error.
     const QString &localizedDescription() const { return _description; }
@@ -76,6 +78,15 @@ public:
     // Why the last tunnel failed or dropped; empty when nothing is known. Stays until a newer
     // failure replaces it.
     virtual QString lastDisconnectReason() const = 0;
+    // The tunnel's own (virtual) address while it is up, when the facility reports one; empty
+    // otherwise.
+    virtual QString tunnelAddress() const = 0;
+    // Where a liveness probe through the tunnel goes while it is up (an address inside the
+    // tunnel that answers or refuses); empty when the facility's tunnel is not watched.
+    virtual QString probeTarget() const = 0;
+    // The host found the tunnel dead (nothing came through it, not even an answer to a probe):
+    // end it and report the drop as the facility reports any other.
+    virtual void tunnelLost() = 0;
 };
 
 // Every method may be called from any thread.
@@ -86,6 +97,9 @@ public:
     using Completion = std::function<void(std::optional<VpnError> error)>;
     using StatusObserver = std::function<void()>;
     using ObserverId = std::uint64_t;
+    // A failure the user should read at once (what happened and what to do), reported by the
+    // facility beside the status changes it causes.
+    using FailureObserver = std::function<void(const QString &message)>;
 
     virtual ~VpnManager() = default;
 
@@ -107,6 +121,10 @@ public:
     // on a worker thread, one notification per change, in order.
     virtual ObserverId addStatusObserver(StatusObserver observer) = 0;
     virtual void removeStatusObserver(ObserverId id) = 0;
+
+    // Failure reports, on a worker thread, in order.
+    virtual ObserverId addFailureObserver(FailureObserver observer) = 0;
+    virtual void removeFailureObserver(ObserverId id) = 0;
 };
 
 } // namespace host::platform

@@ -66,6 +66,32 @@ void VpnManagerBase::removeStatusObserver(ObserverId id)
     _observers.erase(id);
 }
 
+VpnManager::ObserverId VpnManagerBase::addFailureObserver(FailureObserver observer)
+{
+    std::lock_guard lock(_observersMutex);
+    const ObserverId id = _nextObserver++;
+    _failureObservers.emplace(id, std::move(observer));
+    return id;
+}
+
+void VpnManagerBase::removeFailureObserver(ObserverId id)
+{
+    std::lock_guard lock(_observersMutex);
+    _failureObservers.erase(id);
+}
+
+void VpnManagerBase::callFailureObservers(const QString &message)
+{
+    std::vector<FailureObserver> observers;
+    {
+        std::lock_guard lock(_observersMutex);
+        for (const auto &entry : _failureObservers)
+            observers.push_back(entry.second);
+    }
+    for (const auto &observer : observers)
+        observer(message);
+}
+
 void VpnManagerBase::callObservers()
 {
     std::vector<StatusObserver> observers;
@@ -100,6 +126,23 @@ QString VpnManagerBase::Connection::lastDisconnectReason() const
 {
     std::lock_guard lock(_manager._mutex);
     return _manager._lastDisconnectReason;
+}
+
+QString VpnManagerBase::Connection::tunnelAddress() const
+{
+    std::lock_guard lock(_manager._mutex);
+    return _manager.tunnelAddressLocked();
+}
+
+QString VpnManagerBase::Connection::probeTarget() const
+{
+    std::lock_guard lock(_manager._mutex);
+    return _manager.probeTargetLocked();
+}
+
+void VpnManagerBase::Connection::tunnelLost()
+{
+    _manager.onTunnelLost();
 }
 
 } // namespace host::platform

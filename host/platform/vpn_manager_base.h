@@ -28,6 +28,8 @@ public:
 
     ObserverId addStatusObserver(StatusObserver observer) override;
     void removeStatusObserver(ObserverId id) override;
+    ObserverId addFailureObserver(FailureObserver observer) override;
+    void removeFailureObserver(ObserverId id) override;
 
 protected:
     VpnManagerBase() = default;
@@ -39,6 +41,14 @@ protected:
 
     // Calls every observer registered now, on the calling thread (outside _mutex).
     void callObservers();
+    // Calls every failure observer registered now, on the calling thread (outside _mutex).
+    void callFailureObservers(const QString &message);
+
+    // Under _mutex. What a facility without a reported address or a watched tunnel answers.
+    virtual QString tunnelAddressLocked() const { return {}; }
+    virtual QString probeTargetLocked() const { return {}; }
+    // Outside _mutex.
+    virtual void onTunnelLost() { }
 
     mutable std::mutex _mutex;
     // What the app has set on the manager (filled by a load, sent by a save). Under _mutex.
@@ -55,6 +65,9 @@ private:
         void startVPNTunnel() override;
         void stopVPNTunnel() override;
         QString lastDisconnectReason() const override;
+        QString tunnelAddress() const override;
+        QString probeTarget() const override;
+        void tunnelLost() override;
 
     private:
         VpnManagerBase &_manager;
@@ -63,6 +76,7 @@ private:
     Connection _connection {*this};
     std::mutex _observersMutex;
     std::map<ObserverId, StatusObserver> _observers;
+    std::map<ObserverId, FailureObserver> _failureObservers;
     ObserverId _nextObserver = 1;
 };
 

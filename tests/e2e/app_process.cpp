@@ -104,6 +104,8 @@ bool AppProcess::startApp()
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("KELVANE_QUIT_AFTER_MS"));
     environment.remove(QStringLiteral("KELVANE_SIMVPN_SCENARIO"));
+    // The simulated system VPN, by name; a test on a real facility says so in its options.
+    environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("simulator"));
     environment.insert(_options.environment);
     app.setProcessEnvironment(environment);
     QFile::remove(socketPath()); // left behind by a killed run

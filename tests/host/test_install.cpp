@@ -59,6 +59,7 @@ private:
         env.remove(QStringLiteral("KELVANE_CORE_PATH"));
         env.remove(QStringLiteral("LD_LIBRARY_PATH"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("simulator"));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), _home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _home.path());
         env.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"),

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,6 +22,7 @@ private:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("simulator"));
         env.insert(QStringLiteral("KELVANE_VPN_LOG"), _dir.filePath(QStringLiteral("vpn.log")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"),
@@ -60,6 +62,9 @@ private Q_SLOTS:
             QTest::addRow("-v, %s", where) << "-v" << display << QByteArray("kelvane ");
             QTest::addRow("--help, %s", where)
                 << "--help" << display << QByteArray("--inspector <path>");
+            QTest::addRow("--help lists the facilities, %s", where)
+                << "--help" << display
+                << QByteArray("auto (default)   NetworkManager with its strongSwan plugin");
         }
     }
 
@@ -101,6 +106,20 @@ private Q_SLOTS:
             run(arguments, {{QStringLiteral("KELVANE_QUIT_AFTER_MS"), QStringLiteral("1000")}});
         QVERIFY2(r.exitCode == 0, r.err.constData());
         QVERIFY2(r.err.contains("Kelvane core started"), r.err.constData());
+    }
+
+    // A misspelt facility is a configuration error printed at start and logged, never a quiet
+    // fall-back to the simulated system.
+    void unknownFacilityIsPrintedAtStart()
+    {
+        const Run r = run({},
+                          {{QStringLiteral("KELVANE_QUIT_AFTER_MS"), QStringLiteral("1000")},
+                           {QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("simulatr")}});
+        QVERIFY2(r.exitCode == 0, r.err.constData());
+        QVERIFY2(r.err.contains("vpnFacility \"simulatr\" is unknown"), r.err.constData());
+        QFile log(_dir.filePath(QStringLiteral("vpn.log")));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY2(log.readAll().contains("VPN facility: none"), "the log names no choice");
     }
 
     void missingCoreIsAClearError()

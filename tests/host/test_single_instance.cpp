@@ -62,6 +62,7 @@ public:
     {
         _environment = QProcessEnvironment::systemEnvironment();
         _environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        _environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("simulator"));
         _environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         _environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
         _environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"),
