@@ -25,7 +25,7 @@ run: build
 
 # A real IPsec tunnel between two network namespaces (needs root).
 run-tunnel: build
-	scripts/tunnel-lab run $(BUILD_DIR)
+	scripts/tunnel-lab $(LAB) run $(BUILD_DIR)
 
 screenshots: build
 	KELVANE_SCREENSHOTS=1 scripts/run-dev $(BUILD_DIR)

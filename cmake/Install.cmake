@@ -39,7 +39,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-material-design-icons-iconfont, fonts-noto-core, fonts-noto-color-emoji")
 # X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, network-manager-strongswan")
 # A real tunnel needs strongSwan's charon with VICI and a Secret Service; the simulated one
 # needs neither.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS

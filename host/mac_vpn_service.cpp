@@ -124,6 +124,11 @@ void MacVpnService::handleMethodCall(const engine::MethodCall &call,
         return result.success(true);
     if (method == QLatin1String("getCurrentState"))
         return result.success(vpnStateCode(_manager.connection().status()));
+    if (method == QLatin1String("getTunnelAddress")) {
+        // The tunnel's own address where the facility reports one; null where it does not.
+        const QString address = _manager.connection().tunnelAddress();
+        return address.isEmpty() ? result.success() : result.success(address);
+    }
     if (method == QLatin1String("disconnect")) {
         // The status changes that follow arrive as notifications.
         disconnectTunnel();
@@ -252,7 +257,40 @@ void MacVpnService::vpnStatusDidChange()
     const int raw = int(_manager.connection().status());
     const int code = vpnStateCode(raw);
     logVpn(QStringLiteral("NEVPNStatusDidChange -> raw=%1 mapped=%2").arg(raw).arg(code));
+    const bool up = raw == int(platform::VpnStatus::Connected);
+    const QString address = up ? _manager.connection().tunnelAddress() : QString();
+    const QString target = up ? _manager.connection().probeTarget() : QString();
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        const std::weak_ptr<MacVpnService> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            app,
+            [weak, up, address, target]() {
+                if (const auto self = weak.lock())
+                    self->followTunnel(up, address, target);
+            },
+            Qt::QueuedConnection);
+    }
     postEvent(code);
+}
+
+void MacVpnService::followTunnel(bool up, const QString &address, const QString &target)
+{
+    if (!up || target.isEmpty()) {
+        _watch.reset();
+        return;
+    }
+    if (_watch)
+        return;
+    logVpn(QStringLiteral("watching the tunnel: probes to ") + target);
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    _watch = std::make_unique<TunnelWatch>(_probeFactory(address, target), [weak]() {
+        const auto self = weak.lock();
+        if (!self)
+            return;
+        logVpn(QStringLiteral("nothing came through the tunnel: the gateway is gone"));
+        self->_manager.connection().tunnelLost();
+    });
+    _watch->start();
 }
 
 void MacVpnService::postFailure(const QString &message)

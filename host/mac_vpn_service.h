@@ -6,6 +6,7 @@
 #include "host/mac_keychain_service.h"
 #include "host/platform/keychain.h"
 #include "host/platform/vpn_manager.h"
+#include "host/tunnel_watch.h"
 
 #include <memory>
 #include <optional>
@@ -53,6 +54,13 @@ public:
     // Observer of the system's status-change notification; any thread.
     void vpnStatusDidChange();
 
+    // How the liveness watch reads a tunnel (the system's by default; tests inject their own).
+    using ProbeFactory =
+        std::function<std::unique_ptr<TunnelProbe>(const QString &address, const QString &target)>;
+    void setProbeFactory(ProbeFactory factory) { _probeFactory = std::move(factory); }
+    // For tests: whether a real tunnel is being watched now.
+    bool watchingTunnel() const { return _watch && _watch->isRunning(); }
+
 private:
     MacVpnService(platform::VpnManager &manager, platform::Keychain &keychain);
 
@@ -68,6 +76,8 @@ private:
     // Logs the facility's failure and posts it to the main thread as the state channel's
     // error event ("VPN_FAILED", the message), sent there if a subscriber is present by then.
     void postFailure(const QString &message);
+    // Main thread: watches the tunnel while the facility reports it up with a probe target.
+    void followTunnel(bool up, const QString &address, const QString &target);
 
     // The state channel's sink; set and read on the main thread only.
     std::optional<engine::EventSink> eventSink;
@@ -76,6 +86,9 @@ private:
     platform::VpnManager &_manager;
     platform::VpnManager::ObserverId _observer = 0;
     platform::VpnManager::ObserverId _failureObserver = 0;
+    ProbeFactory _probeFactory = systemTunnelProbe;
+    // Main thread only.
+    std::unique_ptr<TunnelWatch> _watch;
 };
 
 } // namespace host

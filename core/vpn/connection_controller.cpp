@@ -146,6 +146,7 @@ QCoro::Task<void> ConnectionController::_syncCurrentVpnState()
             notify();
             if (!statsTimerRunning())
                 _startStatsTimer();
+            _adoptTunnelAddress();
         } else if (stage == VpnStage::disconnected && _isConnected) {
             _isConnected = false;
             _stopStatsTimer();
@@ -154,6 +155,18 @@ QCoro::Task<void> ConnectionController::_syncCurrentVpnState()
     } catch (const std::exception &) {
         // Synchronisation is best effort.
     }
+}
+
+QCoro::Task<void> ConnectionController::_adoptTunnelAddress()
+{
+    QPointer<ConnectionController> self(this);
+    const std::optional<QString> address = co_await KelvaneVpnService::tunnelAddress();
+    if (!self || !address || !_isConnected || _clientIp == address)
+        co_return;
+    // The facility's own address beats the backend's `client_ip`: it is the one the tunnel has.
+    _clientIp = address;
+    notify();
+    co_await KelvaneVpnService::saveActiveSessionState(_selectedServer.id(), address);
 }
 
 void ConnectionController::_startStatsTimer()
@@ -296,6 +309,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                 _clientIp = address;
                 if (!statsTimerRunning())
                     _startStatsTimer();
+                _adoptTunnelAddress();
                 _showSnackBar(kConnectedTo + _selectedServer.country());
             } else {
                 _isConnected = false;
@@ -329,6 +343,7 @@ void ConnectionController::_handleStageChange(VpnStage stage)
             if (!statsTimerRunning())
                 _startStatsTimer();
             notify();
+            _adoptTunnelAddress();
         }
         _nextPoll->wake();
         return;
@@ -394,6 +409,7 @@ QCoro::Task<void> ConnectionController::_attemptKillSwitchReconnect()
             _killSwitchTriggered = false;
             _clientIp = address;
             _startStatsTimer();
+            _adoptTunnelAddress();
         }
         notify();
     } catch (const std::exception &e) {

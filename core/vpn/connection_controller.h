@@ -58,6 +58,8 @@ public:
     QCoro::Task<void> _toggleConnection();
     QCoro::Task<void> _startConnection();
     QCoro::Task<void> _syncCurrentVpnState();
+    // Shows and keeps the tunnel's real address once the facility reports one.
+    QCoro::Task<void> _adoptTunnelAddress();
     QCoro::Task<void> _attemptKillSwitchReconnect();
     QCoro::Task<void> _reconnectToNewServer();
     void _handleStageChange(VpnStage stage);

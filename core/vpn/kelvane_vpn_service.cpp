@@ -410,6 +410,11 @@ engine::BroadcastStream<VpnStage> &KelvaneVpnService::connectionState()
     return _wireguard().connectionState();
 }
 
+QCoro::Task<std::optional<QString>> KelvaneVpnService::tunnelAddress()
+{
+    co_return co_await _wireguard().tunnelAddress();
+}
+
 std::optional<QString> KelvaneVpnService::currentClientIp()
 {
     if (!_currentConfig)

@@ -49,6 +49,9 @@ public:
 
     // The `client_ip` of the current configuration, as text, or nothing.
     static std::optional<QString> currentClientIp();
+    // The address the tunnel really has, where the system's facility reports one; nothing
+    // otherwise (then `client_ip` is what is shown). Never raises.
+    static QCoro::Task<std::optional<QString>> tunnelAddress();
 
     static void resetForTesting();
 

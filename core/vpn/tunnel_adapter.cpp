@@ -147,6 +147,20 @@ QCoro::Task<VpnStage> TunnelAdapter::stage()
     co_return _stageNotifier.value();
 }
 
+QCoro::Task<std::optional<QString>> TunnelAdapter::tunnelAddress()
+{
+    try {
+        const EncodableValue reply = co_await engine::time::withTimeout(
+            _control.invokeMethod(QStringLiteral("getTunnelAddress")), kStateQueryTimeout,
+            QStringLiteral("getTunnelAddress"));
+        if (reply.isString() && !reply.toString().isEmpty())
+            co_return reply.toString();
+    } catch (const std::exception &) {
+        // Not implemented by this host, or no answer: the backend's address stays.
+    }
+    co_return std::nullopt;
+}
+
 bool TunnelAdapter::probeInterfaces()
 {
     try {

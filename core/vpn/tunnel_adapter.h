@@ -8,6 +8,7 @@
 
 #include <QCoroTask>
 #include <memory>
+#include <optional>
 
 namespace kelvane {
 
@@ -38,6 +39,10 @@ public:
     void initialize(const QString &interfaceName, const QString &vpnName);
 
     VpnStage lastStage() const { return _stageNotifier.value(); }
+
+    // The tunnel's own address as the host's facility reports it; nothing where it reports
+    // none (a host without the method, the simulated system), fails or does not answer in 2 s.
+    QCoro::Task<std::optional<QString>> tunnelAddress();
 
     // Drops the singleton so a test can start over with another channel connection.
     static void resetForTesting();

@@ -1,5 +1,6 @@
 #include "host/platform/strongswan/strongswan_vpn_manager.h"
 
+#include "host/platform/networkmanager/nm_states.h"
 #include "host/vpn_log.h"
 
 #include <sys/socket.h>
@@ -49,8 +50,11 @@ StrongSwanVpnManager::StrongSwanVpnManager(Keychain &keychain, StrongSwanSetting
     if (_known && profileUsable(*_known)) {
         try {
             vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
-            if (charon::listSa(query).established)
+            const charon::SaState state = charon::listSa(query);
+            if (state.established) {
                 _tunnel = VpnStatus::Connected;
+                _virtualIp = state.virtualIp;
+            }
         } catch (const vici::Error &) {
             // No daemon yet: disconnected until the watcher finds one.
         }
@@ -153,6 +157,26 @@ VpnStatus StrongSwanVpnManager::statusLocked() const
     return _known && profileUsable(*_known) ? _tunnel : VpnStatus::Invalid;
 }
 
+QString StrongSwanVpnManager::tunnelAddressLocked() const
+{
+    return isUp(_tunnel) ? _virtualIp : QString();
+}
+
+QString StrongSwanVpnManager::probeTargetLocked() const
+{
+    // Gateways keep their inner address first in the pool's network.
+    return isUp(_tunnel) ? nm::defaultProbeTarget(_virtualIp) : QString();
+}
+
+void StrongSwanVpnManager::onTunnelLost()
+{
+    std::lock_guard lock(_mutex);
+    if (!isUp(_tunnel))
+        return;
+    log(QStringLiteral("nothing came through the tunnel: ending it"));
+    dropLocked();
+}
+
 void StrongSwanVpnManager::start()
 {
     std::lock_guard lock(_mutex);
@@ -217,9 +241,18 @@ void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
         const charon::InitiateResult result =
             charon::initiate(connection, _settings.initiateTimeout);
         if (result.established) {
+            QString virtualIp;
+            try {
+                vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+                virtualIp = charon::listSa(query).virtualIp;
+            } catch (const vici::Error &) {
+                // Up without a known address: the backend's stays shown.
+            }
             std::lock_guard lock(_mutex);
-            if (_sequence == sequence)
+            if (_sequence == sequence) {
+                _virtualIp = virtualIp;
                 setTunnelLocked(VpnStatus::Connected);
+            }
             return;
         }
         if (!current())
@@ -325,9 +358,10 @@ void StrongSwanVpnManager::daemonState(const charon::SaState &state)
     std::lock_guard lock(_mutex);
     if (_tunnel == VpnStatus::Connecting || _tunnel == VpnStatus::Disconnecting)
         return; // a sequence of this process decides
-    if (state.established && _tunnel == VpnStatus::Disconnected)
+    if (state.established && _tunnel == VpnStatus::Disconnected) {
+        _virtualIp = state.virtualIp;
         setTunnelLocked(VpnStatus::Connected);
-    else if (!state.established && isUp(_tunnel))
+    } else if (!state.established && isUp(_tunnel))
         dropLocked();
 }
 

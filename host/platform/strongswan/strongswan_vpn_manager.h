@@ -75,6 +75,9 @@ private:
 
     // Under _mutex.
     VpnStatus statusLocked() const override;
+    QString tunnelAddressLocked() const override;
+    QString probeTargetLocked() const override;
+    void onTunnelLost() override;
     void setTunnelLocked(VpnStatus tunnel);
     // Keeps the reason and moves to disconnecting; the caller finishes with disconnected.
     void beginDownLocked(const QString &reason);
@@ -89,6 +92,8 @@ private:
     quint64 _knownGeneration = 0;
     bool _loaded = false;
     VpnStatus _tunnel = VpnStatus::Disconnected;
+    // The tunnel's virtual address while it is up, as the daemon reports it.
+    QString _virtualIp;
     // Bumped by every start, stop and drop: an outcome that arrives for an older sequence is
     // ignored.
     quint64 _sequence = 0;
