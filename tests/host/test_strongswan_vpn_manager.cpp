@@ -195,6 +195,32 @@ private Q_SLOTS:
         QVERIFY(waitForStatus(*manager, VpnStatus::Connected));
     }
 
+    // The daemon's virtual address is the tunnel's while it is up, and the host's liveness
+    // watch, finding the tunnel dead, ends it as a drop.
+    void reportsTheTunnelsAddressAndEndsALostTunnelAsADrop()
+    {
+        Lab lab;
+        auto manager = lab.manager();
+        lab.saveProfile(*manager, "pw");
+        QVERIFY(testsupport::waitUntil([&]() { return manager->watchingDaemon(); }, kWaitMs));
+        QVERIFY(manager->connection().tunnelAddress().isEmpty());
+        manager->connection().startVPNTunnel();
+        QVERIFY(waitForStatus(*manager, VpnStatus::Connected));
+        const QString address = manager->connection().tunnelAddress();
+        QVERIFY2(address.startsWith(QLatin1String("10.10.0.")), qPrintable(address));
+        QCOMPARE(manager->connection().probeTarget(), QStringLiteral("10.10.0.1"));
+
+        StatusRecorder recorder(*manager);
+        manager->connection().tunnelLost();
+        QVERIFY(recorder.waitForLast(VpnStatus::Disconnected));
+        QCOMPARE(recorder.statuses(),
+                 (QList<VpnStatus> {VpnStatus::Disconnecting, VpnStatus::Disconnected}));
+        QCOMPARE(manager->connection().lastDisconnectReason(), charon::kReasonConnectionLost);
+        QVERIFY(manager->connection().tunnelAddress().isEmpty());
+        QVERIFY(
+            testsupport::waitUntil([&]() { return lab.charon.establishedSas().empty(); }, kWaitMs));
+    }
+
     void aDaemonThatGoesAwayEndsTheTunnel()
     {
         Lab lab;
