@@ -47,11 +47,15 @@ function(kelvane_reuse_precompiled target from)
     endif()
 endfunction()
 
-# kelvane_test_debug_info(target): test programs and their support carry line tables only (file
-# and line in backtraces and profiles, no variables), which compiles and links much faster.
+# kelvane_test_debug_info(target): where the build carries debug information, test programs and
+# their support carry line tables only (file and line in backtraces and profiles, no variables),
+# which compiles and links much faster.
 option(KELVANE_FULL_TEST_DEBUG_INFO "Full debug information for the test programs too" OFF)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" kelvane_build_type)
+if(NOT KELVANE_FULL_TEST_DEBUG_INFO AND
+   " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${kelvane_build_type}}" MATCHES " -g")
+    set(KELVANE_TEST_DEBUG_OPTIONS -g1)
+endif()
 function(kelvane_test_debug_info target)
-    if(NOT KELVANE_FULL_TEST_DEBUG_INFO)
-        target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-g1>)
-    endif()
+    target_compile_options(${target} PRIVATE ${KELVANE_TEST_DEBUG_OPTIONS})
 endfunction()
