@@ -1,7 +1,8 @@
 # Front door: `make run` and `make test` are all a newcomer needs.
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
-CTEST_ARGS ?=
+# The suites run side by side, one per core (each is single-threaded and mostly waits).
+CTEST_ARGS ?= --parallel $(shell nproc)
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test run run-tunnel screenshots bench asan fuzz package format clean

@@ -73,7 +73,49 @@ Snapshot snapshot()
     return s;
 }
 
+// Another process's threads, from /proc/<pid>/task.
+Snapshot snapshotOf(qint64 pid)
+{
+    Snapshot s;
+    const QString main = QString::number(pid);
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const long switches = switchesOf(tasks.filePath(tid + QStringLiteral("/status")));
+        const double cpu = cpuSecondsOf(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        s.threadSwitches += switches;
+        s.cpuSeconds += cpu;
+        if (tid == main)
+            s.mainThreadSwitches = switches;
+        else
+            s.otherThreadsCpuSeconds += cpu;
+    }
+    s.contextSwitches = s.threadSwitches;
+    s.at = std::chrono::steady_clock::now();
+    return s;
+}
+
+UsageSpan spanBetween(const Snapshot &before, const Snapshot &after)
+{
+    UsageSpan span;
+    span.seconds = std::chrono::duration<double>(after.at - before.at).count();
+    span.cpuSeconds = std::max(0.0, after.cpuSeconds - before.cpuSeconds);
+    // A thread that ended in between took its counts with it; one that started counts whole.
+    span.otherThreadsCpuSeconds =
+        std::max(0.0, after.otherThreadsCpuSeconds - before.otherThreadsCpuSeconds);
+    span.contextSwitches = double(std::max(0L, after.contextSwitches - before.contextSwitches));
+    span.threadWakeups = double(std::max(0L, after.threadSwitches - before.threadSwitches));
+    span.mainThreadWakeups = double(after.mainThreadSwitches - before.mainThreadSwitches);
+    return span;
+}
+
 } // namespace
+
+UsageSpan UsageSpan::ofProcess(qint64 pid, std::chrono::milliseconds duration)
+{
+    const Snapshot before = snapshotOf(pid);
+    runEventLoopFor(duration);
+    return spanBetween(before, snapshotOf(pid));
+}
 
 void runEventLoopFor(std::chrono::milliseconds duration)
 {

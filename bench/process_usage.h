@@ -32,6 +32,10 @@ struct UsageSpan
 
     // Runs the event loop for `duration` and measures it.
     static UsageSpan ofEventLoop(std::chrono::milliseconds duration);
+    // Runs the event loop for `duration` and measures another process meanwhile, from its
+    // threads' scheduler counts (CPU nanoseconds and switches); "other threads" are those
+    // besides its main thread, and its context switches are the wake-ups of all its threads.
+    static UsageSpan ofProcess(qint64 pid, std::chrono::milliseconds duration);
     UsageSpan &operator+=(const UsageSpan &other);
     // The span's rates as the benchmark's counters (the names above).
     void report(benchmark::State &state) const;

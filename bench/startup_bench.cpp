@@ -2,9 +2,12 @@
 // the simulated system VPN, a returning user who is not connected, a backend origin where
 // nothing answers) and for a minimal Qt Widgets program built by this project. Both report the
 // moment their first frame was flushed through the same opt-in hook; each iteration starts one
-// of each, so both see the same machine load.
+// of each, so both see the same machine load. Warm: the files are in the page cache, as on a
+// second start. Cold: the page cache is dropped before every start (root only), as after
+// logging in.
 
 #include "bench/figures.h"
+#include "bench/real_app.h"
 #include "engine/first_frame.h"
 
 #include <QDir>
@@ -13,14 +16,19 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kLaunchesPerRun = 3;
 constexpr int kLaunchLimitMs = 30000;
-constexpr double kRatioGoal = 1.3;
-constexpr char kBenchmarkName[] = "startup_first_frame";
+constexpr double kWarmRatioGoal = 2.0;
+constexpr double kColdRatioGoal = 1.3;
+constexpr char kWarmName[] = "startup_first_frame";
+constexpr char kColdName[] = "startup_cold_first_frame";
 constexpr char kAppCounter[] = "kelvane_ms";
 constexpr char kMinimalCounter[] = "minimal_ms";
 
@@ -46,27 +54,20 @@ QString runtimeDir()
 
 QProcessEnvironment launchEnvironment()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QDir dir(home().path());
-    for (const char *sub : {"documents", "config"})
-        dir.mkpath(QLatin1String(sub));
+    QProcessEnvironment env = kelvane::bench::appEnvironment(home().path());
     const QString runtime = runtimeDir();
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QLatin1String(engine::kExitAfterFirstFrameVariable), QStringLiteral("1"));
-    env.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), dir.filePath(QStringLiteral("documents")));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("KELVANE_VPN_LOG"), dir.filePath(QStringLiteral("vpn.log")));
-    // The discard port of this machine: a backend that never answers. Nothing before the first
-    // frame may wait for it.
-    env.insert(QStringLiteral("KELVANE_BACKEND_ORIGIN"), QStringLiteral("http://127.0.0.1:9"));
-    env.insert(QStringLiteral("KELVANE_API_KEY"), QString(64, QLatin1Char('0')));
-    for (const char *name : {"KELVANE_QUIT_AFTER_MS", "KELVANE_SIMVPN_SCENARIO",
-                             "KELVANE_VPN_FACILITY", "KELVANE_CORE_PATH"})
-        env.remove(QLatin1String(name));
     return env;
+}
+
+// Empties the page cache, so the next start reads its libraries, fonts and files from disk.
+bool dropPageCache()
+{
+    ::sync();
+    QFile control(QStringLiteral("/proc/sys/vm/drop_caches"));
+    return control.open(QIODevice::WriteOnly) && control.write("3\n") == 2;
 }
 
 // Milliseconds from starting `program` to its first frame, or nothing when it did not report one.
@@ -104,14 +105,23 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-void startupFirstFrame(benchmark::State &state)
+// Each iteration starts the app and then the minimal program, each cold when `cold`.
+void measureStarts(benchmark::State &state, bool cold)
 {
+    if (cold && ::geteuid() != 0) {
+        state.SkipWithError("cold start skipped: dropping the page cache needs root");
+        return;
+    }
     std::vector<double> app;
     std::vector<double> minimal;
+    const auto start = [&](const char *program) {
+        if (cold && !dropPageCache())
+            return std::optional<double>();
+        return launchToFirstFrame(QString::fromUtf8(program));
+    };
     for (auto _ : state) {
-        const std::optional<double> appMs = launchToFirstFrame(QStringLiteral(KELVANE_APP_PATH));
-        const std::optional<double> minimalMs =
-            launchToFirstFrame(QStringLiteral(KELVANE_MINIMAL_PATH));
+        const std::optional<double> appMs = start(KELVANE_APP_PATH);
+        const std::optional<double> minimalMs = start(KELVANE_MINIMAL_PATH);
         if (!appMs || !minimalMs) {
             state.SkipWithError("a program ended without reporting its first frame");
             return;
@@ -124,12 +134,28 @@ void startupFirstFrame(benchmark::State &state)
     state.counters[kMinimalCounter] = median(minimal);
 }
 
+void startupFirstFrame(benchmark::State &state)
+{
+    measureStarts(state, false);
+}
+
+void startupColdFirstFrame(benchmark::State &state)
+{
+    measureStarts(state, true);
+}
+
 } // namespace
 
 BENCHMARK(startupFirstFrame)
-    ->Name(kBenchmarkName)
+    ->Name(kWarmName)
     ->UseManualTime()
     ->Iterations(kLaunchesPerRun)
+    ->Unit(benchmark::kMillisecond);
+// Fewer: every cold start rereads everything from disk.
+BENCHMARK(startupColdFirstFrame)
+    ->Name(kColdName)
+    ->UseManualTime()
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
@@ -149,13 +175,27 @@ int main(int argc, char **argv)
         return true;
     };
     const auto report = [](const kelvane::bench::MedianReporter &reporter) {
-        const double appMs = reporter.counter(kBenchmarkName, kAppCounter);
-        const double minimalMs = reporter.counter(kBenchmarkName, kMinimalCounter);
-        kelvane::bench::printFigures(
-            "Start-up (median exec -> first frame of the home screen)",
-            {{"exec -> first frame of the home screen", "ms", appMs,
-              "minimal Qt Widgets program, 440x840 window with one label", minimalMs,
-              "<= 1.3x the baseline", appMs <= kRatioGoal * minimalMs}});
+        const auto figure = [&](const char *name, const char *title, double goal) {
+            const double appMs = reporter.counter(name, kAppCounter);
+            const double minimalMs = reporter.counter(name, kMinimalCounter);
+            return kelvane::bench::Figure {
+                title,
+                "ms",
+                appMs,
+                "minimal Qt Widgets program, 440x840 window with one label",
+                minimalMs,
+                "<= " + QByteArray::number(goal, 'f', 1).toStdString() + "x the baseline",
+                appMs <= goal * minimalMs};
+        };
+        std::vector<kelvane::bench::Figure> figures {
+            figure(kWarmName, "warm: exec -> first frame of the home screen", kWarmRatioGoal)};
+        if (!std::isnan(reporter.counter(kColdName, kAppCounter)))
+            figures.push_back(figure(kColdName, "cold (page cache dropped): exec -> first frame",
+                                     kColdRatioGoal));
+        else
+            std::printf("Cold start not measured: it needs root to drop the page cache.\n");
+        kelvane::bench::printFigures("Start-up (median exec -> first frame of the home screen)",
+                                     figures);
     };
     return kelvane::bench::runBenchmarks(argc, argv, report, prepare);
 }

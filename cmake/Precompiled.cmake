@@ -1,8 +1,16 @@
-# Precompiled headers for the large libraries, for builds without a compiler cache (CI). Parsing
-# the Qt, QCoro and JSON headers is about half of each file's compile time; with KELVANE_PCH each
-# library parses them once. Off by default: developers' builds go through ccache, which caches
-# whole files instead, and a build without them keeps every file's own includes honest.
-option(KELVANE_PCH "Precompile the common headers of the large libraries" OFF)
+# Precompiled headers for the large libraries and the test programs. Parsing the Qt, QCoro and
+# JSON headers is about half of each file's compile time; with KELVANE_PCH each library parses
+# them once and every test program reuses the test support library's copy. On by default for
+# builds without a compiler cache (a fresh clone, CI); off when a compiler launcher such as ccache
+# is set, because ccache caches whole files instead and cannot cache files that use a
+# precompiled header without extra settings.
+if(CMAKE_CXX_COMPILER_LAUNCHER OR CMAKE_CXX_COMPILER MATCHES "ccache")
+    set(kelvane_pch_default OFF)
+else()
+    set(kelvane_pch_default ON)
+endif()
+option(KELVANE_PCH "Precompile the common headers of the large libraries and the tests"
+    ${kelvane_pch_default})
 
 set(KELVANE_PCH_CORE_HEADERS
     <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer>
@@ -11,17 +19,43 @@ set(KELVANE_PCH_CORE_HEADERS
 set(KELVANE_PCH_WIDGET_HEADERS
     <QColor> <QHBoxLayout> <QLabel> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>
     <QCoroTask>)
+set(KELVANE_PCH_TEST_HEADERS
+    <QSignalSpy> <QTemporaryDir> <QTest> <QApplication> <QDir> <QFile>)
 
-# kelvane_precompile(target [WIDGETS]): the target's files share the precompiled headers;
-# WIDGETS adds Qt Widgets and QCoro (the target must link them).
+# kelvane_precompile(target [WIDGETS] [TESTS]): the target's files share the precompiled headers;
+# WIDGETS adds Qt Widgets and QCoro, TESTS also Qt Test (the target must link them).
 function(kelvane_precompile target)
     if(NOT KELVANE_PCH)
         return()
     endif()
-    cmake_parse_arguments(P "WIDGETS" "" "" ${ARGN})
+    cmake_parse_arguments(P "WIDGETS;TESTS" "" "" ${ARGN})
     set(headers ${KELVANE_PCH_CORE_HEADERS})
-    if(P_WIDGETS)
+    if(P_WIDGETS OR P_TESTS)
         list(APPEND headers ${KELVANE_PCH_WIDGET_HEADERS})
     endif()
+    if(P_TESTS)
+        list(APPEND headers ${KELVANE_PCH_TEST_HEADERS})
+    endif()
     target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# kelvane_reuse_precompiled(target from): the target's files use `from`'s precompiled headers,
+# which must have been made with the same compile options (warnings, debug information, -fPIC).
+function(kelvane_reuse_precompiled target from)
+    if(KELVANE_PCH)
+        target_precompile_headers(${target} REUSE_FROM ${from})
+    endif()
+endfunction()
+
+# kelvane_test_debug_info(target): where the build carries debug information, test programs and
+# their support carry line tables only (file and line in backtraces and profiles, no variables),
+# which compiles and links much faster.
+option(KELVANE_FULL_TEST_DEBUG_INFO "Full debug information for the test programs too" OFF)
+string(TOUPPER "${CMAKE_BUILD_TYPE}" kelvane_build_type)
+if(NOT KELVANE_FULL_TEST_DEBUG_INFO AND
+   " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${kelvane_build_type}}" MATCHES " -g")
+    set(KELVANE_TEST_DEBUG_OPTIONS -g1)
+endif()
+function(kelvane_test_debug_info target)
+    target_compile_options(${target} PRIVATE ${KELVANE_TEST_DEBUG_OPTIONS})
 endfunction()

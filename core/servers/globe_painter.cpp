@@ -6,6 +6,7 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <cmath>
+#include <limits>
 
 namespace kelvane {
 
@@ -93,15 +94,37 @@ void GlobePainter::drawTexturedSphere(QPainter &painter, const GlobeBackdrop &ba
 
 bool GlobePainter::shouldRepaint(const GlobePainter &previous) const
 {
+    // `!=` is true for a not-a-number angle on either side.
+    return _rotation != previous._rotation || !sameApartFromRotation(previous);
+}
+
+bool GlobePainter::onlyTurnedFrom(const GlobePainter &previous) const
+{
+    return std::isfinite(_rotation) && std::isfinite(previous._rotation) &&
+        sameApartFromRotation(previous);
+}
+
+bool GlobePainter::sameApartFromRotation(const GlobePainter &previous) const
+{
     const auto sameFocus = [&] {
         if (_focusedServer.has_value() != previous._focusedServer.has_value())
             return false;
         return !_focusedServer || _focusedServer->isSameObject(*previous._focusedServer);
     };
-    // `!=` is true for a not-a-number angle on either side.
-    return _rotation != previous._rotation || _tilt != previous._tilt ||
-        !_selectedServer.isSameObject(previous._selectedServer) || !sameFocus() ||
-        _texture.get() != previous._texture.get() || _background != previous._background;
+    // `==` is false for a not-a-number tilt.
+    return _tilt == previous._tilt && _selectedServer.isSameObject(previous._selectedServer) &&
+        sameFocus() && _texture.get() == previous._texture.get() &&
+        _background == previous._background;
+}
+
+double GlobePainter::turnReach(double fromRotation, double toRotation, QSizeF size,
+                               qreal pixelRatio)
+{
+    const double turned = std::abs(toRotation - fromRotation);
+    if (std::isnan(turned))
+        return std::numeric_limits<double>::infinity();
+    const double radius = GlobeLayout::forSize(size).radius;
+    return radius > 0 ? turned * radius * pixelRatio : 0.0;
 }
 
 } // namespace kelvane

@@ -63,6 +63,16 @@ public:
     // the server list is not compared.
     bool shouldRepaint(const GlobePainter &previous) const;
 
+    // Whether this painter draws what `previous` did turned to another finite rotation, with
+    // every other input the same as shouldRepaint compares them.
+    bool onlyTurnedFrom(const GlobePainter &previous) const;
+
+    // The farthest, in device pixels, that any point of the globe drawn in an area of `size` at
+    // `pixelRatio` moves when it turns from one rotation to another: no point of the sphere moves
+    // farther on screen than the radius times the angle (a chord is shorter than its arc), and the
+    // markers and labels sit on such points. Infinity for an angle that is not a number.
+    static double turnReach(double fromRotation, double toRotation, QSizeF size, qreal pixelRatio);
+
     double rotation() const { return _rotation; }
     double tilt() const { return _tilt; }
     const QList<VpnServer> &servers() const { return _servers; }
@@ -73,6 +83,7 @@ public:
     const GlobeFrame &lastFrame() const { return _lastFrame; }
 
 private:
+    bool sameApartFromRotation(const GlobePainter &previous) const;
     void drawTexturedSphere(QPainter &painter, const GlobeBackdrop &backdrop,
                             const GlobeTexture &image);
 

@@ -16,18 +16,28 @@ GlobeArea::GlobeArea(Gestures gestures, QWidget *parent)
 
 void GlobeArea::setPainter(GlobePainter painter)
 {
-    const bool repaint = !_painter || painter.shouldRepaint(*_painter);
+    bool repaint = !_painter || painter.shouldRepaint(*_painter);
+    // A slow turn moves no point by a whole pixel in most display frames: the frame waits until
+    // the turn since the last one asked for does. (The painter is still the latest, so a frame
+    // drawn for any other reason shows the exact angle.)
+    if (repaint && _requested && _requested->size == size() && painter.onlyTurnedFrom(*_painter) &&
+        GlobePainter::turnReach(_requested->rotation, painter.rotation(), QSizeF(size()),
+                                devicePixelRatioF()) < 1.0)
+        repaint = false;
     _painter = std::move(painter);
     // An opaque painter covers the whole area: nothing below needs painting first.
     setAttribute(Qt::WA_OpaquePaintEvent, _painter->isOpaque());
-    if (repaint)
+    if (repaint) {
+        _requested = Requested {size(), _painter->rotation()};
         requestFrame();
+    }
 }
 
 void GlobeArea::clearPainter()
 {
     _painter.reset();
     _painted.reset();
+    _requested.reset();
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     requestFrame();
 }

@@ -31,7 +31,8 @@ public:
 
     explicit GlobeArea(Gestures gestures, QWidget *parent = nullptr);
 
-    // Takes the painter of the latest state; asks for a frame only when it draws something new.
+    // Takes the painter of the latest state; asks for a frame only when it draws something new,
+    // and for a turn only once some point has moved by a device pixel.
     void setPainter(GlobePainter painter);
     // Lets go of the painter and with it of the world map.
     void clearPainter();
@@ -57,9 +58,17 @@ private:
         QRect changing;
     };
 
+    // The size and angle of the latest painter a frame was asked for.
+    struct Requested
+    {
+        QSize size;
+        double rotation = 0;
+    };
+
     Gestures _gestures;
     std::optional<GlobePainter> _painter;
     std::optional<Painted> _painted;
+    std::optional<Requested> _requested;
     int _frameRequests = 0;
     bool _pressed = false;
     bool _dragging = false;

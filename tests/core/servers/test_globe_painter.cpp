@@ -38,6 +38,34 @@ class TestGlobePainter : public QObject
     Q_OBJECT
 
 private slots:
+    // Only a painter that differs in its rotation alone counts as turned, and how far a turn
+    // moves a point scales with the radius in device pixels.
+    void turnsAreToldApartFromOtherChanges()
+    {
+        const VpnServer selected = availableServers().at(0);
+        const GlobeTexture texture = halvesTexture(0xFF00FF00, 0xFF0000FF);
+        const GlobePainter previous(-0.4, -0.25, availableServers(), selected, {}, texture);
+        QVERIFY(GlobePainter(-0.39, -0.25, availableServers(), selected, {}, texture)
+                    .onlyTurnedFrom(previous));
+        QVERIFY(GlobePainter(-0.4, -0.25, availableServers(), selected, {}, texture)
+                    .onlyTurnedFrom(previous));
+        QVERIFY(!GlobePainter(-0.39, -0.24, availableServers(), selected, {}, texture)
+                     .onlyTurnedFrom(previous));
+        QVERIFY(!GlobePainter(std::nan(""), -0.25, availableServers(), selected, {}, texture)
+                     .onlyTurnedFrom(previous));
+        QVERIFY(!GlobePainter(-0.39, -0.25, availableServers(), selected, availableServers().at(3),
+                              texture)
+                     .onlyTurnedFrom(previous));
+        QVERIFY(!GlobePainter(-0.39, -0.25, availableServers(), selected, {}, nullptr)
+                     .onlyTurnedFrom(previous));
+
+        const QSizeF size(200, 400); // radius 0.82 × 100
+        QCOMPARE(GlobePainter::turnReach(0.5, 0.49, size, 1.0), 0.01 * 82);
+        QCOMPARE(GlobePainter::turnReach(0.49, 0.5, size, 2.0), 0.01 * 82 * 2);
+        QVERIFY(std::isinf(GlobePainter::turnReach(0.5, std::nan(""), size, 1.0)));
+        QCOMPARE(GlobePainter::turnReach(0.5, 1.5, QSizeF(0, 10), 1.0), 0.0);
+    }
+
     void shouldRepaint_data()
     {
         QTest::addColumn<int>("change");

@@ -454,6 +454,62 @@ private slots:
         QCOMPARE(area->frameRequests(), ++frames);
     }
 
+    // Turning by itself, the page asks for a frame at the first display frame where some point
+    // of the globe has moved by a device pixel since the last one it asked for, and at no other;
+    // the area's painter always carries the exact angle of the latest tick.
+    void aSlowTurnAsksForAFrameOncePerPixel_data()
+    {
+        QTest::addColumn<int>("tickMs");
+        QTest::newRow("display frames") << 16;
+        QTest::newRow("late frames") << 40;
+    }
+
+    void aSlowTurnAsksForAFrameOncePerPixel()
+    {
+        QFETCH(int, tickMs);
+        PageGuard guard {openPage()};
+        VpnGlobeScreen &page = *guard.page;
+        GlobeArea *area = page.globeArea();
+        const QSizeF size(area->size());
+        const qreal ratio = area->devicePixelRatioF();
+        page._onTick(0us);
+        // The next request is the first one this test drives; its angle is not known yet.
+        const int first = area->frameRequests();
+        page._onTick(std::chrono::microseconds(1'000'000));
+        QCOMPARE(area->frameRequests(), first + 1); // a second's turn moves many pixels
+        double requested = page.rotation();
+
+        int ticks = 0;
+        int frames = 0;
+        for (qint64 us = 1'000'000 + tickMs * 1000; us <= 3'000'000; us += tickMs * 1000) {
+            const int before = area->frameRequests();
+            page._onTick(std::chrono::microseconds(us));
+            ++ticks;
+            QCOMPARE(area->painter()->rotation(), page.rotation());
+            const double reach = GlobePainter::turnReach(requested, page.rotation(), size, ratio);
+            if (reach >= 1.0) {
+                QCOMPARE(area->frameRequests(), before + 1);
+                requested = page.rotation();
+                ++frames;
+            } else {
+                QCOMPARE(area->frameRequests(), before);
+            }
+        }
+        // 0.18 rad/s at this radius moves a point about half a pixel per display frame, and
+        // more than a pixel per 40 ms.
+        if (tickMs == 16)
+            QVERIFY2(frames > ticks / 3 && frames < ticks * 2 / 3,
+                     qPrintable(QStringLiteral("%1 frames for %2 ticks").arg(frames).arg(ticks)));
+        else
+            QCOMPARE(frames, ticks);
+        // Any other change still asks for a frame at once.
+        const int before = area->frameRequests();
+        page._handlePanDown();
+        QCOMPARE(area->frameRequests(), before); // stopping alone draws nothing new
+        page._handlePanUpdate(QPointF(0, -1));
+        QCOMPARE(area->frameRequests(), before + 1);
+    }
+
     // A turned globe repaints the sphere and where markers can be, not the halo's outer part
     // and the page around it, and samples the sphere straight into the window's image.
     void aTurnRepaintsOnlyTheChangingArea()
