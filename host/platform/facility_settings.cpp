@@ -1,8 +1,8 @@
 #include "host/platform/facility_settings.h"
 
+#include "engine/platform/config_file.h"
 #include "host/platform/vici/vici_connection.h"
 
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace host::platform {
@@ -18,22 +18,28 @@ QString configFilePath()
         QStringLiteral("/kelvane/kelvane.conf");
 }
 
-QString setting(const char *envName, const QString &key, const QString &defaultValue)
+QString setting(const engine::platform::config_file::Values &file, const char *envName,
+                const QString &key, const QString &defaultValue)
 {
     if (qEnvironmentVariableIsSet(envName))
         return qEnvironmentVariable(envName);
-    const QSettings settings(configFilePath(), QSettings::IniFormat);
-    const QVariant value = settings.value(key);
-    return value.isValid() ? value.toString() : defaultValue;
+    return file.value(key, defaultValue);
 }
 
 } // namespace
 
 FacilitySettings FacilitySettings::fromConfiguration()
 {
+    // Through the bounded reader, once: a FIFO or a huge file in the configuration's place must
+    // not hold up the start.
+    return fromValues(engine::platform::config_file::read(configFilePath()));
+}
+
+FacilitySettings FacilitySettings::fromValues(const engine::platform::config_file::Values &file)
+{
     FacilitySettings settings;
     const QString facility =
-        setting("KELVANE_VPN_FACILITY", QStringLiteral("vpnFacility"), kSimulator)
+        setting(file, "KELVANE_VPN_FACILITY", QStringLiteral("vpnFacility"), kSimulator)
             .trimmed()
             .toLower();
     if (facility == kStrongSwan)
@@ -41,9 +47,9 @@ FacilitySettings FacilitySettings::fromConfiguration()
     else if (facility != kSimulator)
         settings.problem = QStringLiteral("unknown vpnFacility \"%1\"; using the simulator")
                                .arg(facility.left(40));
-    settings.viciSocket = setting("KELVANE_VICI_SOCKET", QStringLiteral("viciSocket"),
+    settings.viciSocket = setting(file, "KELVANE_VICI_SOCKET", QStringLiteral("viciSocket"),
                                   QString::fromLatin1(vici::kDefaultSocketPath));
-    settings.caCertificates = setting("KELVANE_VPN_CA_CERTIFICATES",
+    settings.caCertificates = setting(file, "KELVANE_VPN_CA_CERTIFICATES",
                                       QStringLiteral("vpnCaCertificates"), kDefaultCaBundle);
     return settings;
 }
