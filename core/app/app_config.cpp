@@ -1,6 +1,6 @@
 #include "core/app/app_config.h"
 
-#include "core/app/config_file.h"
+#include "engine/platform/config_file.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -17,7 +17,7 @@ QString AppConfig::configFilePath()
 QString AppConfig::value(const QString &key, const QString &defaultValue)
 {
     // Read afresh each time: the file is tiny and tests point XDG_CONFIG_HOME elsewhere.
-    return config_file::read(configFilePath()).value(key, defaultValue);
+    return engine::platform::config_file::read(configFilePath()).value(key, defaultValue);
 }
 
 QString AppConfig::value(const char *envName, const QString &key, const QString &defaultValue)

@@ -1,5 +1,7 @@
 #include "core/services/ai_models.h"
 
+#include "core/app/text_limits.h"
+
 namespace kelvane {
 
 AiModel AiModel::fromJson(const json &object)
@@ -42,6 +44,8 @@ std::optional<ChatMessage> ChatMessage::fromAnswer(const json &answer)
     }
     if (!text || text->isEmpty())
         return std::nullopt;
+    if (text->size() > kMaxAnswerChars)
+        text = text_limits::cutToChars(*text, kMaxAnswerChars - kCutMark.size()) + kCutMark;
     return ChatMessage {*text, false, false, std::nullopt,
                         json_fields::readOptionalString(answer, "modelName")};
 }

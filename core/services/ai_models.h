@@ -32,6 +32,12 @@ struct AiModel
 // One message of a conversation. The conversation itself belongs to the chat screen.
 struct ChatMessage
 {
+    // The longest message a user sends: what one types or pastes beyond it is cut.
+    static constexpr qsizetype kMaxPromptChars = 4000;
+    // The longest answer shown; a longer one is cut and ends in kCutMark.
+    static constexpr qsizetype kMaxAnswerChars = 8000;
+    static inline const QString kCutMark = QStringLiteral(" …");
+
     QString text; // may hold "**" emphasis markers and line breaks
     bool isUser = false;
     bool isAlert = false;
@@ -39,7 +45,8 @@ struct ChatMessage
     std::optional<QString> modelLabel;
 
     // The backend's answer to a chat request: the first of "response", "reply", "text" that is
-    // present and not null, as trimmed text, labelled with "modelName". Nothing when that text is
+    // present and not null, as trimmed text cut to kMaxAnswerChars, labelled with "modelName".
+    // Nothing when that text is
     // missing or empty; a "modelName" that is not text raises engine::TypeError.
     static std::optional<ChatMessage> fromAnswer(const json &answer);
 

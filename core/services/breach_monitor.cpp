@@ -1,4 +1,5 @@
 #include "core/app/backend_client.h"
+#include "core/app/text_limits.h"
 #include "core/services/iso_date_time.h"
 #include "core/services/shield_security_service.h"
 #include "engine/debug_log.h"
@@ -34,7 +35,8 @@ BackendRequest breachCheckRequest(const QString &identifier)
 
 QCoro::Task<BreachRecord> KelvaneShieldService::checkAndMonitorCredential(QString identifier)
 {
-    const QString trimmed = identifier.trimmed();
+    const QString trimmed =
+        text_limits::cutToChars(identifier.trimmed(), BreachRecord::kMaxIdentifierChars).trimmed();
     std::optional<BreachRecord> record;
     try {
         // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.

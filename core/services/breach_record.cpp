@@ -1,5 +1,6 @@
 #include "core/services/breach_record.h"
 
+#include "core/app/text_limits.h"
 #include "core/services/iso_date_time.h"
 #include "engine/time.h"
 
@@ -21,7 +22,8 @@ BreachRecord BreachRecord::fromJson(const json &object)
 {
     using namespace json_fields;
     BreachRecord record;
-    record.identifier = readString(object, "identifier", QString());
+    record.identifier =
+        text_limits::cutToChars(readString(object, "identifier", QString()), kMaxIdentifierChars);
     record.checkedAt =
         readOptionalString(object, "checkedAt").value_or(isoLocalDateTime(engine::time::now()));
     record.breachesFound = readInteger(object, "breachesFound", 0);

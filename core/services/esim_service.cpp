@@ -146,6 +146,8 @@ QCoro::Task<> KelvaneEsimService::loadLocalEsims()
         profiles() = ActiveEsimProfile::listFromStored(parseJson(*content));
     } catch (const std::exception &e) {
         engine::log::print(kLoadErrorLine + engine::describeError(e));
+        // The next purchase writes the list over the file: what could not be loaded is kept.
+        local_files::markDamaged(kProfilesFile);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app/backend_client.h"
 #include "core/app/identities.h"
+#include "core/app/text_limits.h"
 #include "engine/debug_log.h"
 #include "engine/errors.h"
 #include "engine/time.h"
@@ -117,7 +118,8 @@ QCoro::Task<QList<AiModel>> KelvanePrivateAIService::getAvailableModels()
 QCoro::Task<ChatMessage> KelvanePrivateAIService::generateResponse(QList<ChatMessage> conversation,
                                                                    QString modelId, QString prompt)
 {
-    const QString trimmed = prompt.trimmed();
+    const QString trimmed =
+        text_limits::cutToChars(prompt.trimmed(), ChatMessage::kMaxPromptChars).trimmed();
     if (trimmed.isEmpty())
         co_return ChatMessage {kEmptyPromptAnswer, false, false, std::nullopt, std::nullopt};
 

@@ -1,6 +1,7 @@
 #include "core/services/shield_security_service.h"
 
 #include "core/app/local_files.h"
+#include "core/app/text_limits.h"
 #include "engine/debug_log.h"
 #include "engine/errors.h"
 
@@ -94,6 +95,13 @@ json stateAsJson()
     return root;
 }
 
+QStringList cutWifiNames(QStringList names)
+{
+    for (QString &name : names)
+        name = text_limits::cutToUtf8Bytes(name, KelvaneShieldService::kMaxWifiNameBytes);
+    return names;
+}
+
 // Assigns field by field, so a wrong value stops the load with the earlier fields already set.
 void applyStoredState(const json &root)
 {
@@ -103,7 +111,7 @@ void applyStoredState(const json &root)
 
     // Anything but an array keeps the current names; it is not an error.
     if (const json *names = json_fields::find(root, "trustedWifiList"); names && names->is_array())
-        KelvaneShieldService::trustedWifiList() = json_fields::textsOf(*names);
+        KelvaneShieldService::trustedWifiList() = cutWifiNames(json_fields::textsOf(*names));
 
     for (const CounterField &entry : kCounterFields)
         entry.field() = json_fields::readInteger(root, entry.key, entry.initial);
@@ -189,19 +197,23 @@ QCoro::Task<> KelvaneShieldService::_loadState()
         const auto content = local_files::read(kStateFile, local_files::kMaxListBytes);
         if (!content)
             co_return;
-        applyStoredContent(*content);
+        // The next save would replace what could not be loaded: it is kept first.
+        if (!applyStoredContent(*content))
+            local_files::markDamaged(kStateFile);
     } catch (const std::exception &e) {
         engine::log::print(kLoadErrorLine + engine::describeError(e));
     }
 }
 
-void KelvaneShieldService::applyStoredContent(const QByteArray &content)
+bool KelvaneShieldService::applyStoredContent(const QByteArray &content)
 {
     try {
         applyStoredState(parseJson(content));
+        return true;
     } catch (const std::exception &e) {
         engine::log::print(kLoadErrorLine + engine::describeError(e));
     }
+    return false;
 }
 
 QCoro::Task<> KelvaneShieldService::saveState()
@@ -219,7 +231,8 @@ QCoro::Task<> KelvaneShieldService::saveState()
 
 QCoro::Task<> KelvaneShieldService::addTrustedWifi(QString name)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed =
+        text_limits::cutToUtf8Bytes(name.trimmed(), kMaxWifiNameBytes).trimmed();
     if (trimmed.isEmpty() || trustedWifiList().value().contains(trimmed))
         co_return;
     QStringList names = trustedWifiList().value();

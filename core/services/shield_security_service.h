@@ -31,6 +31,8 @@ public:
     KelvaneShieldService() = delete;
 
     static inline const QString kStateFile = QStringLiteral("kelvane_shield_state.json");
+    // A Wi-Fi network name (SSID) has at most 32 bytes; longer names, added or stored, are cut.
+    static constexpr qsizetype kMaxWifiNameBytes = 32;
 
     // Fields, in the order in which they are stored.
     static engine::ObservableValue<bool> &antiMalwarePhishing();
@@ -52,8 +54,8 @@ public:
     // Never fails: a damaged file stops the load at the failing key and is logged.
     static QCoro::Task<> _loadState();
     // The load's work on the state file's content: decoded and assigned field by field; an error
-    // stops it there and is printed as a load error. Never raises.
-    static void applyStoredContent(const QByteArray &content);
+    // stops it there and is printed as a load error. Never raises. False when an error stopped it.
+    static bool applyStoredContent(const QByteArray &content);
     // Writes all thirteen fields as they are now. Never fails (errors are logged).
     static QCoro::Task<> saveState();
 

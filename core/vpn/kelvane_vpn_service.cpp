@@ -446,8 +446,12 @@ QCoro::Task<std::optional<json>> KelvaneVpnService::loadActiveSessionState()
         const auto bytes = local_files::read(kSessionFile, local_files::kMaxRecordBytes);
         if (!bytes)
             co_return std::nullopt;
-        co_return tunnel_config::decodeSession(*bytes);
+        if (auto session = tunnel_config::decodeSession(*bytes))
+            co_return session;
+        // The next session saved or cleared replaces the file: what could not be read is kept.
+        local_files::markDamaged(kSessionFile);
     } catch (const std::exception &) {
+        // An unreadable file is marked by the read itself.
     }
     co_return std::nullopt;
 }

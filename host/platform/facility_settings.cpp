@@ -1,12 +1,12 @@
 #include "host/platform/facility_settings.h"
 
+#include "engine/platform/config_file.h"
 #include "host/platform/networkmanager/nm_names.h"
 #include "vici/vici_connection.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace host::platform {
@@ -30,13 +30,12 @@ QString configFilePath()
         QStringLiteral("/kelvane/kelvane.conf");
 }
 
-QString setting(const char *envName, const QString &key, const QString &defaultValue)
+QString setting(const engine::platform::config_file::Values &file, const char *envName,
+                const QString &key, const QString &defaultValue)
 {
     if (qEnvironmentVariableIsSet(envName))
         return qEnvironmentVariable(envName);
-    const QSettings settings(configFilePath(), QSettings::IniFormat);
-    const QVariant value = settings.value(key);
-    return value.isValid() ? value.toString() : defaultValue;
+    return file.value(key, defaultValue);
 }
 
 bool nameHasOwner(const QString &name)
@@ -57,9 +56,18 @@ bool nameHasOwner(const QString &name)
 
 FacilitySettings FacilitySettings::fromConfiguration()
 {
+    // Through the bounded reader, once: a FIFO or a huge file in the configuration's place must
+    // not hold up the start.
+    return fromValues(engine::platform::config_file::read(configFilePath()));
+}
+
+FacilitySettings FacilitySettings::fromValues(const engine::platform::config_file::Values &file)
+{
     FacilitySettings settings;
     const QString facility =
-        setting("KELVANE_VPN_FACILITY", QStringLiteral("vpnFacility"), kAuto).trimmed().toLower();
+        setting(file, "KELVANE_VPN_FACILITY", QStringLiteral("vpnFacility"), kAuto)
+            .trimmed()
+            .toLower();
     if (facility == kAuto)
         settings.facility = Facility::Auto;
     else if (facility == kSimulator)
@@ -77,9 +85,9 @@ FacilitySettings FacilitySettings::fromConfiguration()
                 "KELVANE_VPN_FACILITY).")
                 .arg(facility.left(kNameShown), configFilePath());
     }
-    settings.viciSocket = setting("KELVANE_VICI_SOCKET", QStringLiteral("viciSocket"),
+    settings.viciSocket = setting(file, "KELVANE_VICI_SOCKET", QStringLiteral("viciSocket"),
                                   QString::fromLatin1(vici::kDefaultSocketPath));
-    settings.caCertificates = setting("KELVANE_VPN_CA_CERTIFICATES",
+    settings.caCertificates = setting(file, "KELVANE_VPN_CA_CERTIFICATES",
                                       QStringLiteral("vpnCaCertificates"), kDefaultCaBundle);
     return settings;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/platform/config_file.h"
+
 #include <QString>
 #include <functional>
 
@@ -25,6 +27,8 @@ struct FacilitySettings
     QString problem;
 
     static FacilitySettings fromConfiguration();
+    // The settings from the environment and the values of a configuration file.
+    static FacilitySettings fromValues(const engine::platform::config_file::Values &file);
     // The settings as `kelvane --help` lists them.
     static QString helpText();
 };

@@ -8,6 +8,8 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,8 @@ ChatInputField::ChatInputField(QWidget *parent) : QTextEdit(parent)
                       .arg(kFieldPadV)
                       .arg(kFieldPadH)
                       .arg(palette::kAccent.name()));
+    connect(document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int added) { keepWithinLimit(position, added); });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &ChatInputField::fitHeight);
     fitHeight();
@@ -70,6 +74,19 @@ void ChatInputField::fitHeight()
     const int height = visibleLines() * lineHeight() + frame.top() + frame.bottom();
     if (height != this->height())
         setFixedHeight(height);
+}
+
+void ChatInputField::keepWithinLimit(int position, int added)
+{
+    // characterCount() counts the closing paragraph separator too.
+    const qsizetype excess = qsizetype(document()->characterCount() - 1) - kMaxChars;
+    if (excess <= 0 || added <= 0)
+        return;
+    const int end = position + added;
+    QTextCursor cut(document());
+    cut.setPosition(end - int(std::min<qsizetype>(excess, added)));
+    cut.setPosition(end, QTextCursor::KeepAnchor);
+    cut.removeSelectedText();
 }
 
 void ChatInputField::keyPressEvent(QKeyEvent *event)

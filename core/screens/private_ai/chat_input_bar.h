@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/services/ai_models.h"
+
 #include <QTextEdit>
 #include <QWidget>
 
@@ -16,6 +18,8 @@ class ChatInputField : public QTextEdit
     Q_OBJECT
 public:
     static constexpr int kMaxLines = 4;
+    // The most characters the field holds: what goes beyond is not taken in.
+    static constexpr qsizetype kMaxChars = ChatMessage::kMaxPromptChars;
 
     explicit ChatInputField(QWidget *parent = nullptr);
     int visibleLines() const;
@@ -29,6 +33,8 @@ protected:
 private:
     int lineHeight() const;
     void fitHeight();
+    // Cuts what was just typed or pasted so the prompt stays within its bound.
+    void keepWithinLimit(int position, int added);
 };
 
 // The bottom bar of the chat: the prompt field and the round send button beside it. Neither

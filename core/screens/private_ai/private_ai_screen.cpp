@@ -1,5 +1,6 @@
 #include "core/screens/private_ai/private_ai_screen.h"
 
+#include "core/app/text_limits.h"
 #include "core/screens/private_ai/chat_content.h"
 #include "core/screens/private_ai/chat_footer.h"
 #include "core/screens/private_ai/chat_header.h"
@@ -73,7 +74,8 @@ void PrivateAIScreen::_loadWelcomeMessage()
 
 QCoro::Task<> PrivateAIScreen::_sendMessage(QString text)
 {
-    const QString prompt = text.trimmed();
+    const QString prompt =
+        text_limits::cutToChars(text.trimmed(), ChatMessage::kMaxPromptChars).trimmed();
     if (prompt.isEmpty() || _isTyping)
         co_return;
     _input->clear();

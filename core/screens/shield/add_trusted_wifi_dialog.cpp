@@ -1,5 +1,7 @@
 #include "core/screens/shield/add_trusted_wifi_dialog.h"
 
+#include "core/app/text_limits.h"
+#include "core/services/shield_security_service.h"
 #include "engine/ui/text.h"
 
 #include <QHBoxLayout>
@@ -7,11 +9,30 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QValidator>
+#include <algorithm>
 
 namespace kelvane {
 
 namespace {
 constexpr int kSpacing = 16;
+
+// Keeps the field within an SSID's bytes: what is typed or pasted beyond them is cut.
+class SsidValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        const QString cut =
+            text_limits::cutToUtf8Bytes(input, KelvaneShieldService::kMaxWifiNameBytes);
+        if (cut.size() != input.size()) {
+            input = cut;
+            pos = std::min<int>(pos, int(input.size()));
+        }
+        return Acceptable;
+    }
+};
 } // namespace
 
 AddTrustedWifiDialog::AddTrustedWifiDialog(const QString &draft, QWidget *parent)
@@ -24,6 +45,8 @@ AddTrustedWifiDialog::AddTrustedWifiDialog(const QString &draft, QWidget *parent
     title->setWordWrap(true);
     _field->setObjectName(QStringLiteral("wifiNameField"));
     _field->setPlaceholderText(QStringLiteral("Nome da rede Wi-Fi (SSID)"));
+    _field->setMaxLength(int(KelvaneShieldService::kMaxWifiNameBytes));
+    _field->setValidator(new SsidValidator(_field));
 
     auto *cancel = new QPushButton(QStringLiteral("Cancelar"));
     cancel->setObjectName(QStringLiteral("cancelWifiButton"));

@@ -33,6 +33,7 @@ CredentialMonitor::CredentialMonitor(QWidget *parent)
     setObjectName(QStringLiteral("credentialMonitor"));
     _field->setObjectName(QStringLiteral("credentialField"));
     _field->setPlaceholderText(QStringLiteral("Digite seu e-mail ou CPF..."));
+    _field->setMaxLength(int(BreachRecord::kMaxIdentifierChars));
     _audit->setObjectName(QStringLiteral("auditButton"));
     _spinner->setObjectName(QStringLiteral("auditSpinner"));
     connect(_audit, &QPushButton::clicked, this, &CredentialMonitor::auditRequested);

@@ -1,6 +1,6 @@
 #include "host/platform/strongswan/charon_control.h"
 
-#include <QFile>
+#include "engine/platform/regular_file.h"
 
 namespace host::platform::charon {
 namespace {
@@ -88,10 +88,12 @@ QString reasonFromLog(const QStringList &logLines, const QString &errmsg)
 
 std::optional<QList<QByteArray>> readCertificateBundle(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // A FIFO named as the bundle would block a plain open for good.
+    const engine::platform::FileContent content =
+        engine::platform::readRegularFile(path, kMaxBundleBytes);
+    if (!content.read())
         return std::nullopt;
-    const QByteArray bytes = file.read(kMaxBundleBytes);
+    const QByteArray &bytes = content.bytes;
     QList<QByteArray> certificates;
     qsizetype from = 0;
     while (certificates.size() < kMaxBundleCertificates) {

@@ -46,8 +46,8 @@ QString reasonFor(const vici::Error &error);
 // Why an initiate failed, judged from the daemon's log lines of that attempt and its error.
 QString reasonFromLog(const QStringList &logLines, const QString &errmsg);
 
-// The PEM certificates of a bundle file (at most a few MiB and a few hundred certificates;
-// anything beyond is ignored). Nothing when the file cannot be read.
+// The PEM certificates of a bundle file (at most a few hundred certificates; any beyond are
+// ignored). Nothing when the file cannot be read, is not a regular file or is over a few MiB.
 std::optional<QList<QByteArray>> readCertificateBundle(const QString &path);
 
 void loadCaCertificates(vici::Connection &connection, const QList<QByteArray> &certificates);

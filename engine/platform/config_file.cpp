@@ -1,8 +1,8 @@
-#include "core/app/config_file.h"
+#include "engine/platform/config_file.h"
 
 #include "engine/platform/regular_file.h"
 
-namespace kelvane::config_file {
+namespace engine::platform::config_file {
 namespace {
 
 const QString kGeneralSection = QStringLiteral("General");
@@ -43,15 +43,19 @@ QChar escaped(QChar c)
 }
 
 // A value as QSettings writes it: quoted parts are taken literally apart from escapes,
-// unquoted parts trimmed; backslash escapes count in both.
+// unquoted parts trimmed; backslash escapes count in both. An unquoted ";" starts a comment.
 QString value(const QString &raw)
 {
     QString out;
     bool quoted = false;
+    qsizetype kept = 0; // what a trailing trim must not remove: quoted text and escapes
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const QChar c = raw.at(i);
         if (c == QLatin1Char('"')) {
             quoted = !quoted;
+            kept = out.size();
+        } else if (c == QLatin1Char(';') && !quoted) {
+            break;
         } else if (c == QLatin1Char('\\') && i + 1 < raw.size()) {
             const QChar next = raw.at(++i);
             if (next == QLatin1Char('x')) {
@@ -67,11 +71,37 @@ QString value(const QString &raw)
             } else {
                 out.append(escaped(next));
             }
+            kept = out.size();
         } else {
             out.append(c);
+            if (quoted)
+                kept = out.size();
         }
     }
+    while (out.size() > kept && out.back().isSpace())
+        out.chop(1);
     return out;
+}
+
+// The lines of `text`, with a line that ends in a backslash continued by the next one.
+QStringList logicalLines(const QString &text)
+{
+    QStringList lines;
+    QString pending;
+    for (const QStringView raw : QStringView(text).split(QLatin1Char('\n'))) {
+        QStringView line = raw;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.endsWith(QLatin1Char('\\'))) {
+            pending += line.chopped(1);
+            continue;
+        }
+        lines << pending + line.toString();
+        pending.clear();
+    }
+    if (!pending.isEmpty())
+        lines << pending;
+    return lines;
 }
 
 } // namespace
@@ -80,9 +110,8 @@ Values parse(const QByteArray &text)
 {
     Values values;
     QString section;
-    const QString decoded = QString::fromUtf8(text);
-    for (const QStringView rawLine : QStringView(decoded).split(QLatin1Char('\n'))) {
-        const QString line = rawLine.trimmed().toString();
+    for (const QString &logicalLine : logicalLines(QString::fromUtf8(text))) {
+        const QString line = logicalLine.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
             line.startsWith(QLatin1Char('#')))
             continue;
@@ -106,9 +135,8 @@ Values parse(const QByteArray &text)
 
 Values read(const QString &path)
 {
-    const engine::platform::FileContent content =
-        engine::platform::readRegularFile(path, kMaxBytes);
+    const FileContent content = readRegularFile(path, kMaxBytes);
     return content.read() ? parse(content.bytes) : Values {};
 }
 
-} // namespace kelvane::config_file
+} // namespace engine::platform::config_file
