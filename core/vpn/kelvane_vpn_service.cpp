@@ -410,6 +410,11 @@ engine::BroadcastStream<VpnStage> &KelvaneVpnService::connectionState()
     return _wireguard().connectionState();
 }
 
+std::optional<engine::PlatformException> KelvaneVpnService::takeHostError()
+{
+    return _wireguard().takeHostError();
+}
+
 std::optional<QString> KelvaneVpnService::currentClientIp()
 {
     if (!_currentConfig)

@@ -4,10 +4,12 @@
 #include "engine/broadcast_stream.h"
 #include "engine/channels/event_channel.h"
 #include "engine/channels/method_channel.h"
+#include "engine/errors.h"
 #include "engine/observable_value.h"
 
 #include <QCoroTask>
 #include <memory>
+#include <optional>
 
 namespace kelvane {
 
@@ -39,12 +41,17 @@ public:
 
     VpnStage lastStage() const { return _stageNotifier.value(); }
 
+    // The failure the host reported for the present connect attempt, if any, handed over once.
+    // Every start request clears it.
+    std::optional<engine::PlatformException> takeHostError();
+
     // Drops the singleton so a test can start over with another channel connection.
     static void resetForTesting();
 
 private:
     TunnelAdapter();
     void applyCode(const engine::EncodableValue &code);
+    void applyError(const std::exception &error);
     void setAndEmit(VpnStage stage);
     bool probeInterfaces();
 
@@ -52,6 +59,7 @@ private:
     engine::BroadcastStream<VpnStage> _stageController;
     engine::MethodChannel _control;
     std::unique_ptr<engine::EventSubscription> _stateSubscription;
+    std::optional<engine::PlatformException> _hostError;
     // Expires with the adapter: a query that resumes after the adapter was dropped (a reset
     // between tests) must not touch it.
     std::shared_ptr<const void> _alive = std::make_shared<int>(0);
