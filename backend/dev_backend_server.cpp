@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -105,6 +106,17 @@ void DevBackendServer::incomingConnection(qintptr socketDescriptor)
             return;
         }
     }
+    std::erase_if(_open, [](const QPointer<QTcpSocket> &open) {
+        return !open || open->state() == QAbstractSocket::UnconnectedState;
+    });
+    while (qsizetype(_open.size()) >= std::max<qsizetype>(_limits.maxConnections, 1)) {
+        // The oldest has had the longest to bring its request; a real client's request is
+        // answered the moment it arrives, so what lingers longest is the likeliest to be idle.
+        if (QTcpSocket *oldest = _open.front())
+            oldest->abort();
+        _open.pop_front();
+    }
+    _open.emplace_back(socket);
     new HttpConnection(
         socket, _limits, [this](const Request &head) { return _router.refusal(head); },
         [this](const Request &request) { return answer(_router, request); }, logRequest);

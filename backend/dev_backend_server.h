@@ -5,9 +5,11 @@
 #include "backend/router.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTcpServer>
+#include <deque>
 
 namespace devbackend {
 
@@ -38,6 +40,8 @@ protected:
 private:
     Router _router;
     ConnectionLimits _limits;
+    // The open connections' sockets, oldest first.
+    std::deque<QPointer<QTcpSocket>> _open;
     QHostAddress _address;
     quint16 _port = 0;
     bool _tls = false;

@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <QSslSocket>
 #include <QTcpSocket>
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace devbackend {
@@ -80,6 +81,18 @@ bool couldStartRequest(const QByteArray &buffer)
     return matches(kMethodSoFar, blank < 0 ? buffer : buffer.left(blank));
 }
 
+// Whether the head so far (the first `length` bytes) holds a line feed without its carriage
+// return: such a request can never complete, so it is answered at once instead of waited for.
+bool hasBareLineFeed(const QByteArray &buffer, qsizetype length)
+{
+    for (qsizetype at = buffer.indexOf('\n'); at >= 0 && at < length;
+         at = buffer.indexOf('\n', at + 1)) {
+        if (at == 0 || buffer.at(at - 1) != '\r')
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 HttpConnection::HttpConnection(QTcpSocket *socket, ConnectionLimits limits, Refuse refuse,
@@ -144,6 +157,10 @@ HttpConnection::Parse HttpConnection::parseHead()
     if (!couldStartRequest(_buffer))
         return fail(400, QStringLiteral("Malformed request line"));
     const qsizetype end = _buffer.indexOf(kHeadEnd);
+    if (hasBareLineFeed(_buffer,
+                        end < 0 ? std::min(_buffer.size(), _limits.maxHeadBytes + 1)
+                                : end + kHeadEnd.size()))
+        return fail(400, QStringLiteral("Lines must end with CR LF"));
     if (end > _limits.maxHeadBytes || (end < 0 && _buffer.size() > _limits.maxHeadBytes))
         return fail(431, QStringLiteral("Request head too large"));
     if (end < 0)

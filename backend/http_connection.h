@@ -22,6 +22,9 @@ struct ConnectionLimits
     // A connection must bring its next complete request within this time (from its opening,
     // or from the previous answer); otherwise it is closed.
     std::chrono::milliseconds idleTimeout {10000};
+    // Connections held at once; a new one beyond them takes the place of the oldest, so idle
+    // connections cannot keep real requests out.
+    qsizetype maxConnections = 64;
 };
 
 // HTTP/1.1 on one accepted socket: requests one after the other (keep-alive), each judged by

@@ -33,11 +33,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_STRIP_FILES ON)
 # Libraries the program links are found by dpkg-shlibdeps; what it only opens at run time is
-# named here: the icon and text fonts.
+# named here: the icon and text fonts (Chinese and Japanese need the CJK faces; without them
+# their texts show as empty boxes).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-material-design-icons-iconfont, fonts-noto-core, fonts-noto-color-emoji")
+    "fonts-material-design-icons-iconfont, fonts-noto-core, fonts-noto-color-emoji, fonts-noto-cjk")
 # X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, network-manager-strongswan")
 # A real tunnel needs strongSwan's charon with VICI and a Secret Service; the simulated one

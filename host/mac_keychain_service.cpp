@@ -13,7 +13,8 @@ MacKeychainService::MacKeychainService(platform::Keychain &keychain, QString ser
 }
 
 std::optional<QByteArray> MacKeychainService::saveAndLoadPersistentRef(const QString &key,
-                                                                       const QString &value)
+                                                                       const QString &value,
+                                                                       OSStatus *status)
 {
     // A leftover item in either keychain must never be reused: its reference would carry an
     // older password. Nothing to delete is the normal case.
@@ -32,6 +33,12 @@ std::optional<QByteArray> MacKeychainService::saveAndLoadPersistentRef(const QSt
     logVpn(QStringLiteral("Keychain Legacy SecItemCopyMatching status=%1, bytes=%2")
                .arg(found)
                .arg(reference.size()));
+    if (status) {
+        *status = added != platform::errSecSuccess ? added
+            : found != platform::errSecSuccess     ? found
+            : reference.isEmpty()                  ? platform::errSecItemNotFound
+                                                   : platform::errSecSuccess;
+    }
     if (found != platform::errSecSuccess || reference.isEmpty())
         return std::nullopt;
     return reference;

@@ -19,8 +19,10 @@ public:
     MacKeychainService(platform::Keychain &keychain, QString serviceName);
 
     // Replaces the item of account `key` with `value` and returns its persistent reference, or
-    // nothing. Never throws; the outcome shows in the VPN log.
-    std::optional<QByteArray> saveAndLoadPersistentRef(const QString &key, const QString &value);
+    // nothing. Never throws; the outcome shows in the VPN log. `status`, when given, receives
+    // the keychain's status of the step that failed (the add, else the look-up), or success.
+    std::optional<QByteArray> saveAndLoadPersistentRef(const QString &key, const QString &value,
+                                                       platform::OSStatus *status = nullptr);
 
     const QString serviceName;
 

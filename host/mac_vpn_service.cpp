@@ -15,9 +15,6 @@ namespace {
 using engine::EncodableValue;
 using platform::VpnError;
 
-// The state channel's error event for a failure the facility reported.
-const QString kFailureCode = QStringLiteral("VPN_FAILED");
-
 // A text argument of the connect map; nothing when absent or not a text.
 std::optional<QString> textArgument(const EncodableValue &arguments, const QString &key)
 {
@@ -25,6 +22,48 @@ std::optional<QString> textArgument(const EncodableValue &arguments, const QStri
     if (value && value->isString())
         return value->toString();
     return std::nullopt;
+}
+
+// The most characters of a system's description that a user message carries.
+constexpr qsizetype kDetailLimit = 200;
+// The most characters of a facility's own message (it names what to install or fix).
+constexpr qsizetype kMessageLimit = 600;
+
+// A system's or daemon's description inside a user message: one line, bounded.
+QString detail(const QString &text)
+{
+    QString line;
+    line.reserve(std::min(text.size(), kDetailLimit + 1));
+    for (const QChar c : text.left(kDetailLimit + 1))
+        line.append(c.isPrint() ? c : QChar(u' '));
+    line = line.simplified();
+    if (line.size() > kDetailLimit)
+        line = line.left(kDetailLimit - 1) + QChar(u'…');
+    return line;
+}
+
+QString keychainMessage(platform::OSStatus status)
+{
+    switch (status) {
+    case platform::errSecNotAvailable:
+        return QStringLiteral("No keyring is available to keep the VPN password. Start the "
+                              "desktop's keyring (GNOME Keyring or KWallet) and connect again.");
+    case platform::errSecAuthFailed:
+        return QStringLiteral("The keyring is locked or refused access. Unlock it and connect "
+                              "again.");
+    default:
+        return QStringLiteral("The VPN password could not be stored in the keyring (status %1).")
+            .arg(status);
+    }
+}
+
+QString tunnelMessage(const QString &reason)
+{
+    if (reason == platform::kReasonAuthentication)
+        return QStringLiteral("The VPN server refused the user name or password.");
+    if (reason.trimmed().isEmpty())
+        return QStringLiteral("The VPN connection failed.");
+    return QStringLiteral("The VPN connection failed (%1).").arg(detail(reason));
 }
 
 } // namespace
@@ -47,10 +86,11 @@ std::shared_ptr<MacVpnService> MacVpnService::create(platform::VpnManager &manag
         if (const auto self = weak.lock())
             self->vpnStatusDidChange();
     });
-    service->_failureObserver = manager.addFailureObserver([weak](const QString &message) {
-        if (const auto self = weak.lock())
-            self->postFailure(message);
-    });
+    service->_failureObserver =
+        manager.addFailureObserver([weak](const QString &reason, const QString &message) {
+            if (const auto self = weak.lock())
+                self->postFacilityFailure(reason, message);
+        });
     return service;
 }
 
@@ -130,7 +170,9 @@ void MacVpnService::handleMethodCall(const engine::MethodCall &call,
         return address.isEmpty() ? result.success() : result.success(address);
     }
     if (method == QLatin1String("disconnect")) {
-        // The status changes that follow arrive as notifications.
+        // The status changes that follow arrive as notifications; a failure of the attempt the
+        // user ends here is no news to them.
+        _attemptActive = false;
         disconnectTunnel();
         return result.success();
     }
@@ -177,29 +219,43 @@ void MacVpnService::connectIkev2(const QString &server, const QString &username,
 {
     logVpn(QStringLiteral("connectIkev2 start: server=") + server + QStringLiteral(" user=") +
            username);
+    const quint64 attempt = ++_attempt;
+    _attemptActive = true;
+    _attemptConnecting = false;
     const std::weak_ptr<MacVpnService> weak = weak_from_this();
-    _manager.loadFromPreferences([weak, server, username, password](std::optional<VpnError> error) {
+    _manager.loadFromPreferences([weak, attempt, server, username,
+                                  password](std::optional<VpnError> error) {
         const auto self = weak.lock();
         if (!self)
             return;
         if (error) {
             logVpn(QStringLiteral("loadFromPreferences error: ") + error->localizedDescription());
-            self->postEvent(kVpnStateError);
+            self->postFailure(attempt, engine::vpn_channels::kProfileFailed,
+                              QStringLiteral("The VPN settings could not be read (%1).")
+                                  .arg(detail(error->localizedDescription())));
             return;
         }
-        self->onFirstLoad(server, username, password);
+        self->onFirstLoad(attempt, server, username, password);
     });
     // The outcome reaches core on the state channel only.
     result.success();
 }
 
-void MacVpnService::onFirstLoad(const QString &server, const QString &username,
+void MacVpnService::onFirstLoad(quint64 attempt, const QString &server, const QString &username,
                                 const QString &password)
 {
+    platform::OSStatus keychainStatus = platform::errSecSuccess;
     const std::optional<QByteArray> passRef =
-        kcs.saveAndLoadPersistentRef(kPasswordAccount, password);
+        kcs.saveAndLoadPersistentRef(kPasswordAccount, password, &keychainStatus);
     logVpn(QStringLiteral("passRef nil? ") +
            (passRef ? QStringLiteral("false") : QStringLiteral("true")));
+    if (!passRef) {
+        // Without a reference the system could only fail the tunnel later, as if the password
+        // were wrong: say what is missing now and leave the profile as it was.
+        postFailure(attempt, engine::vpn_channels::kKeychainFailed,
+                    keychainMessage(keychainStatus));
+        return;
+    }
 
     platform::IKEv2Protocol protocol;
     protocol.username = username;
@@ -215,47 +271,60 @@ void MacVpnService::onFirstLoad(const QString &server, const QString &username,
     _manager.setOnDemandEnabled(false);
     _manager.setEnabled(true);
 
-    _manager.saveToPreferences(
-        [self = shared_from_this()](std::optional<VpnError> error) { self->onSaved(error); });
+    _manager.saveToPreferences([self = shared_from_this(), attempt](std::optional<VpnError> error) {
+        self->onSaved(attempt, error);
+    });
 }
 
-void MacVpnService::onSaved(std::optional<VpnError> error)
+void MacVpnService::onSaved(quint64 attempt, std::optional<VpnError> error)
 {
     if (error) {
         logVpn(QStringLiteral("saveToPreferences error: ") + error->localizedDescription());
-        postEvent(kVpnStateError);
+        postFailure(attempt, engine::vpn_channels::kProfileFailed,
+                    QStringLiteral("The VPN profile could not be saved (%1).")
+                        .arg(detail(error->localizedDescription())));
         return;
     }
     logVpn(QStringLiteral("saveToPreferences SUCCESS!"));
     // The tunnel starts only from freshly loaded preferences, never right after a save.
     _manager.loadFromPreferences(
-        [self = shared_from_this()](std::optional<VpnError> error) { self->onReloaded(error); });
+        [self = shared_from_this(), attempt](std::optional<VpnError> error) {
+            self->onReloaded(attempt, error);
+        });
 }
 
-void MacVpnService::onReloaded(std::optional<VpnError> error)
+void MacVpnService::onReloaded(quint64 attempt, std::optional<VpnError> error)
 {
     if (error) {
         logVpn(QStringLiteral("reloadFromPreferences error: ") + error->localizedDescription());
-        postEvent(kVpnStateError);
+        postFailure(attempt, engine::vpn_channels::kProfileFailed,
+                    QStringLiteral("The VPN settings could not be read (%1).")
+                        .arg(detail(error->localizedDescription())));
         return;
     }
     try {
         _manager.connection().startVPNTunnel();
         logVpn(QStringLiteral("startVPNTunnel called successfully!"));
+        postStarted(attempt);
     } catch (const VpnError &e) {
         logVpn(QStringLiteral("startVPNTunnel error: ") + e.localizedDescription());
-        postEvent(kVpnStateError);
-        // A facility's own refusal (none installed, a configuration error) says what to do.
-        if (e.code() == platform::VpnErrorCode::ConnectionFailed)
-            postFailure(e.localizedDescription());
+        // A facility's own refusal (none installed, a configuration error) is a whole message
+        // that says what to do; other refusals are the system's terse description.
+        postFailure(attempt, engine::vpn_channels::kTunnelFailed,
+                    e.code() == platform::VpnErrorCode::ConnectionFailed
+                        ? e.localizedDescription().left(kMessageLimit)
+                        : QStringLiteral("The VPN tunnel could not be started (%1).")
+                              .arg(detail(e.localizedDescription())));
     }
 }
 
 void MacVpnService::vpnStatusDidChange()
 {
-    // The notification carries nothing: read the status again.
+    // The notification carries nothing: read the status again, and the reason with it (the
+    // system sets it before the status leaves connecting).
     const int raw = int(_manager.connection().status());
     const int code = vpnStateCode(raw);
+    const QString reason = _manager.connection().lastDisconnectReason();
     logVpn(QStringLiteral("NEVPNStatusDidChange -> raw=%1 mapped=%2").arg(raw).arg(code));
     const bool up = raw == int(platform::VpnStatus::Connected);
     const QString address = up ? _manager.connection().tunnelAddress() : QString();
@@ -270,7 +339,7 @@ void MacVpnService::vpnStatusDidChange()
             },
             Qt::QueuedConnection);
     }
-    postEvent(code);
+    postEvent(code, reason);
 }
 
 void MacVpnService::followTunnel(bool up, const QString &address, const QString &target)
@@ -293,7 +362,7 @@ void MacVpnService::followTunnel(bool up, const QString &address, const QString 
     _watch->start();
 }
 
-void MacVpnService::postFailure(const QString &message)
+void MacVpnService::postFacilityFailure(const QString &reason, const QString &message)
 {
     logVpn(QStringLiteral("VPN failure: ") + message);
     QCoreApplication *app = QCoreApplication::instance();
@@ -302,15 +371,19 @@ void MacVpnService::postFailure(const QString &message)
     const std::weak_ptr<MacVpnService> weak = weak_from_this();
     QMetaObject::invokeMethod(
         app,
-        [weak, message]() {
+        [weak, reason, message]() {
             const auto self = weak.lock();
-            if (self && self->eventSink)
-                self->eventSink->error(kFailureCode, message);
+            if (!self || !self->_attemptActive)
+                return;
+            self->sendFailure(reason == platform::kReasonAuthentication
+                                  ? engine::vpn_channels::kAuthenticationRefused
+                                  : engine::vpn_channels::kTunnelFailed,
+                              message.left(kMessageLimit));
         },
         Qt::QueuedConnection);
 }
 
-void MacVpnService::postEvent(int code)
+void MacVpnService::postEvent(int code, const QString &reason)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -318,13 +391,85 @@ void MacVpnService::postEvent(int code)
     const std::weak_ptr<MacVpnService> weak = weak_from_this();
     QMetaObject::invokeMethod(
         app,
-        [weak, code]() {
+        [weak, code, reason]() {
             const auto self = weak.lock();
+            if (!self)
+                return;
             // The subscriber may have gone between the post and now.
-            if (self && self->eventSink)
+            if (self->eventSink)
                 self->eventSink->success(code);
+            self->followAttempt(code, reason);
         },
         Qt::QueuedConnection);
+}
+
+void MacVpnService::postFailure(quint64 attempt, const QString &code, const QString &message)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [weak, attempt, code, message]() {
+            const auto self = weak.lock();
+            if (self && self->_attemptActive && self->_attempt == attempt)
+                self->sendFailure(code, message);
+        },
+        Qt::QueuedConnection);
+}
+
+void MacVpnService::postStarted(quint64 attempt)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    // A facility that fails at once (no daemon to talk to) may be down again before its
+    // connecting status is read: from here on, any down status is this attempt's outcome.
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [weak, attempt]() {
+            const auto self = weak.lock();
+            if (self && self->_attemptActive && self->_attempt == attempt)
+                self->_attemptConnecting = true;
+        },
+        Qt::QueuedConnection);
+}
+
+void MacVpnService::followAttempt(int code, const QString &reason)
+{
+    if (!_attemptActive)
+        return;
+    switch (code) {
+    case 1:
+        _attemptConnecting = true;
+        break;
+    case 2:
+        _attemptActive = false;
+        break;
+    case 0:
+    case 3:
+        // Before the tunnel began connecting, a down status is the profile settling (a new
+        // profile shows as disconnected after its first save), not the outcome.
+        if (_attemptConnecting) {
+            sendFailure(reason == platform::kReasonAuthentication
+                            ? engine::vpn_channels::kAuthenticationRefused
+                            : engine::vpn_channels::kTunnelFailed,
+                        tunnelMessage(reason));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MacVpnService::sendFailure(const QString &code, const QString &message)
+{
+    _attemptActive = false;
+    logVpn(QStringLiteral("connect failed: ") + code + QStringLiteral(" ") + message);
+    if (eventSink)
+        eventSink->error(code, message, kVpnStateError);
 }
 
 } // namespace host

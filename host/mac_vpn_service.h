@@ -68,19 +68,37 @@ private:
     void disconnectTunnel();
     void connectIkev2(const QString &server, const QString &username, const QString &password,
                       const QString &description, const engine::MethodResult &result);
-    void onFirstLoad(const QString &server, const QString &username, const QString &password);
-    void onSaved(std::optional<platform::VpnError> error);
-    void onReloaded(std::optional<platform::VpnError> error);
-    // Posts `code` to the main thread, sent there if a subscriber is present by then.
-    void postEvent(int code);
-    // Logs the facility's failure and posts it to the main thread as the state channel's
-    // error event ("VPN_FAILED", the message), sent there if a subscriber is present by then.
-    void postFailure(const QString &message);
+    void onFirstLoad(quint64 attempt, const QString &server, const QString &username,
+                     const QString &password);
+    void onSaved(quint64 attempt, std::optional<platform::VpnError> error);
+    void onReloaded(quint64 attempt, std::optional<platform::VpnError> error);
+    // Posts a status code to the main thread, sent there if a subscriber is present by then;
+    // `reason` is the system's reason for the last failure, read together with the status.
+    void postEvent(int code, const QString &reason);
+    // Posts the failure of connect attempt `attempt` to the main thread: sent there as an error
+    // event (the code, a message for the user, the error state as details) unless the attempt
+    // has ended meanwhile.
+    void postFailure(quint64 attempt, const QString &code, const QString &message);
+    // Posts to the main thread that the system accepted the start of attempt `attempt`.
+    void postStarted(quint64 attempt);
+    // Main thread: follows the running attempt through the status codes. A tunnel that goes
+    // down after it began connecting has failed, and the system's reason says why.
+    void followAttempt(int code, const QString &reason);
+    void sendFailure(const QString &code, const QString &message);
+    // A failure the facility reports with its own message (any thread): it ends the running
+    // attempt, with refused credentials told apart by `reason`.
+    void postFacilityFailure(const QString &reason, const QString &message);
     // Main thread: watches the tunnel while the facility reports it up with a probe target.
     void followTunnel(bool up, const QString &address, const QString &target);
 
     // The state channel's sink; set and read on the main thread only.
     std::optional<engine::EventSink> eventSink;
+    // The connect attempt in progress, main thread only: its number, whether it still runs
+    // (a disconnect, a connected tunnel or a reported failure ends it), and whether its tunnel
+    // has begun connecting.
+    quint64 _attempt = 0;
+    bool _attemptActive = false;
+    bool _attemptConnecting = false;
     MacKeychainService kcs;
 
     platform::VpnManager &_manager;

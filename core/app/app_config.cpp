@@ -1,6 +1,7 @@
 #include "core/app/app_config.h"
 
 #include "engine/platform/config_file.h"
+#include "engine/platform/regular_file.h"
 
 #include <QHostAddress>
 #include <QStandardPaths>
@@ -27,10 +28,57 @@ QString AppConfig::value(const char *envName, const QString &key, const QString 
     return value(key, defaultValue);
 }
 
+#ifndef KELVANE_DEFAULT_BACKEND_ORIGIN
+#define KELVANE_DEFAULT_BACKEND_ORIGIN ""
+#endif
+#ifndef KELVANE_DEFAULT_API_KEY_FILE
+#define KELVANE_DEFAULT_API_KEY_FILE ""
+#endif
+
+namespace {
+
+// A key file holds one line of 64 hex digits; anything much larger is not one.
+constexpr qint64 kMaxKeyFileBytes = 4096;
+
+} // namespace
+
+QString BackendSettings::defaultOrigin()
+{
+    return QStringLiteral(KELVANE_DEFAULT_BACKEND_ORIGIN);
+}
+
+QString BackendSettings::apiKeyFile()
+{
+    return AppConfig::value("KELVANE_API_KEY_FILE", QStringLiteral("apiKeyFile"),
+                            QStringLiteral(KELVANE_DEFAULT_API_KEY_FILE));
+}
+
+std::optional<QString> BackendSettings::missingSettingsMessage()
+{
+    const QString where =
+        QStringLiteral("%1 (or the environment variables %2)").arg(AppConfig::configFilePath());
+    const QString origin = backendOrigin();
+    if (origin.isEmpty()) {
+        return QStringLiteral("No backend is configured: set backendOrigin (for example "
+                              "https://api.example.com) and apiKey in %1.")
+            .arg(where.arg(QStringLiteral("KELVANE_BACKEND_ORIGIN and KELVANE_API_KEY")));
+    }
+    if (const auto problem = originProblem(origin)) {
+        return QStringLiteral("The backend origin cannot be used (%1): correct backendOrigin in "
+                              "%2.")
+            .arg(*problem, where.arg(QStringLiteral("KELVANE_BACKEND_ORIGIN")));
+    }
+    if (apiKey().isEmpty()) {
+        return QStringLiteral("No API key is configured: set apiKey in %1.")
+            .arg(where.arg(QStringLiteral("KELVANE_API_KEY")));
+    }
+    return std::nullopt;
+}
+
 QString BackendSettings::backendOrigin()
 {
-    QString origin =
-        AppConfig::value("KELVANE_BACKEND_ORIGIN", QStringLiteral("backendOrigin"), QString());
+    QString origin = AppConfig::value("KELVANE_BACKEND_ORIGIN", QStringLiteral("backendOrigin"),
+                                      defaultOrigin());
     while (origin.endsWith(QLatin1Char('/')))
         origin.chop(1);
     return origin;
@@ -38,7 +86,16 @@ QString BackendSettings::backendOrigin()
 
 QString BackendSettings::apiKey()
 {
-    return AppConfig::value("KELVANE_API_KEY", QStringLiteral("apiKey"), QString());
+    const QString key = AppConfig::value("KELVANE_API_KEY", QStringLiteral("apiKey"), QString());
+    if (!key.isEmpty())
+        return key;
+    const QString file = apiKeyFile();
+    if (file.isEmpty())
+        return {};
+    const auto content = engine::platform::readRegularFile(file, kMaxKeyFileBytes);
+    if (!content.read())
+        return {};
+    return QString::fromUtf8(content.bytes).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 QString SupportChatSettings::baseAddress()

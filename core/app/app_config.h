@@ -24,8 +24,16 @@ class BackendSettings
 public:
     // KELVANE_BACKEND_ORIGIN or "backendOrigin": scheme and host (and port), no trailing slash.
     static QString backendOrigin();
-    // KELVANE_API_KEY or "apiKey".
+    // KELVANE_API_KEY or "apiKey"; else the first line of the key file (apiKeyFile()).
     static QString apiKey();
+    // KELVANE_API_KEY_FILE or "apiKeyFile", else the location the build names (empty: none).
+    static QString apiKeyFile();
+    // The origin a packager built in, used when the user has set none (empty: none).
+    static QString defaultOrigin();
+    // What a user must set before the app can reach its backend (origin or key missing, or an
+    // origin that cannot be used), said so that they know what to set and where; nothing when
+    // both are set and the origin is usable.
+    static std::optional<QString> missingSettingsMessage();
     // Why `origin` cannot be used, or nothing when it can: it must be https, except a loopback
     // host, which may use http for local development; no path, query or user info.
     static std::optional<QString> originProblem(const QString &origin);

@@ -32,6 +32,9 @@ const QByteArray kUserId = QByteArrayLiteral("X-User-Id");
 // some tens); anything bigger is refused while it arrives, before it can fill memory, a log
 // line or a snack bar.
 constexpr qint64 kMaxResponseBytes = 1024 * 1024;
+// How much of an answer Qt may hold before it is read: with a bounded buffer Qt takes no more
+// from the connection than that, so a refused answer never sits in memory as a whole.
+constexpr qint64 kReadBufferBytes = 64 * 1024;
 
 // Errors that Qt derives from an HTTP status (401, 404, 500 ...): the status tells the story.
 // Every other error (reset, closed mid-body, TLS, time-out) means the answer is incomplete.
@@ -178,18 +181,43 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
         });
         timer.start(engine::time::realMs(*info.timeout));
     }
+    // The body is taken as it arrives, and the answer dropped as soon as its announced length
+    // or the bytes received pass the cap.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QByteArray received;
     bool tooLarge = false;
+    const auto refuseLarge = [&tooLarge, reply]() {
+        if (!tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    const auto readSome = [&received, reply]() {
+        received += reply->read(kMaxResponseBytes + 1 - received.size());
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [refuseLarge, reply]() {
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (announced.isValid() && announced.toLongLong() > kMaxResponseBytes)
+            refuseLarge();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                     [&tooLarge, &received, refuseLarge, readSome]() {
+                         if (tooLarge)
+                             return;
+                         readSome();
+                         if (received.size() > kMaxResponseBytes)
+                             refuseLarge();
+                     });
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&tooLarge, reply](qint64 received, qint64 announced) {
-                         if (!tooLarge &&
-                             (received > kMaxResponseBytes || announced > kMaxResponseBytes)) {
-                             tooLarge = true;
-                             reply->abort();
-                         }
+                     [refuseLarge](qint64 bytes, qint64 announced) {
+                         if (bytes > kMaxResponseBytes || announced > kMaxResponseBytes)
+                             refuseLarge();
                      });
     if (!reply->isFinished())
         co_await qCoro(reply, &QNetworkReply::finished);
     timer.stop();
+    if (!tooLarge)
+        readSome();
 
     HttpResponse response;
     response.elapsedMs = clock.elapsed();
@@ -210,7 +238,7 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
                                            .arg(info.path)
                                            .arg(info.timeout->count()));
     }
-    if (!tooLarge && reply->bytesAvailable() > kMaxResponseBytes)
+    if (received.size() > kMaxResponseBytes)
         tooLarge = true;
     if (tooLarge) {
         engine::log::line(
@@ -231,7 +259,7 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
         throw socketError(reply, url);
     }
     response.status = status.toInt();
-    response.body = reply->readAll();
+    response.body = std::move(received);
     for (const auto &pair : reply->rawHeaderPairs())
         response.headers.append(pair);
     engine::log::line(

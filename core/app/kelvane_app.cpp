@@ -5,6 +5,7 @@
 #include "core/screens/main_navigation_screen.h"
 #include "engine/debug_log.h"
 #include "engine/ui/page_stack.h"
+#include "engine/ui/text.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,7 +31,10 @@ KelvaneApp::KelvaneApp(QWidget *parent)
 
     // A widget hands a language change on to all its children, so one event reaches every
     // screen: the shell's visible page and the pages pushed above it.
+    // Chinese and Japanese texts are drawn with the face of their own language.
+    engine::ui::setTextLanguage(AppLocalizations::languageCodeOf(_locale));
     connect(this, &KelvaneApp::localeChanged, this, [this] {
+        engine::ui::setTextLanguage(AppLocalizations::languageCodeOf(_locale));
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(this, &change);
     });

@@ -4,7 +4,6 @@
 #include "core/screens/home/home_screen.h"
 #include "core/screens/kill_switch_overlay.h"
 #include "core/screens/navigation_bar.h"
-#include "core/screens/pending_tab_page.h"
 #include "core/screens/private_ai/private_ai_screen.h"
 #include "core/screens/servers/server_selection_screen.h"
 #include "core/screens/settings/settings_screen.h"
@@ -105,7 +104,7 @@ void MainNavigationScreen::rebuild()
 QWidget *MainNavigationScreen::createPage(int index)
 {
     ConnectionController *c = _controller;
-    switch (index) {
+    switch (Tab(index)) {
     case HomeTab:
         return new HomeScreen(
             homeInputs(*c), [c] { c->_toggleConnection(); }, [this](int tab) { selectTab(tab); },
@@ -122,9 +121,11 @@ QWidget *MainNavigationScreen::createPage(int index)
         return new PrivateAIScreen(_body);
     case SettingsTab:
         return new SettingsScreen(_body);
-    default:
-        return new PendingTabPage(tabs()[index].label, _body);
+    case TabCount:
+        break;
     }
+    // Every tab has its page; an index outside them (never selected) shows home.
+    return createPage(HomeTab);
 }
 
 void MainNavigationScreen::refreshPage()

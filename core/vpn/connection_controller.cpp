@@ -1,5 +1,6 @@
 #include "core/vpn/connection_controller.h"
 
+#include "core/app/app_config.h"
 #include "core/app/app_settings.h"
 #include "core/services/iso_date_time.h"
 #include "core/services/json_fields.h"
@@ -241,12 +242,18 @@ QCoro::Task<void> ConnectionController::_startConnection()
     // The selected server is read where it is used, not copied here: a server picked while
     // this attempt runs is the one the tunnel is made for, saved and announced.
     try {
-        const bool healthy = co_await KelvaneVpnService::checkServerHealth();
+        // An app with nothing configured has no server to ask: saying "unavailable" would
+        // send the user waiting instead of to the setting that is missing.
+        const std::optional<QString> unconfigured = BackendSettings::missingSettingsMessage();
+        const bool healthy = !unconfigured && co_await KelvaneVpnService::checkServerHealth();
         if (!self)
             co_return;
-        if (!healthy) {
+        if (unconfigured) {
+            _showFailure(*unconfigured);
+        } else if (!healthy) {
             _showFailure(kServerUnavailable);
         } else {
+            _attemptDenied = false;
             co_await KelvaneVpnService::connect(_selectedServer.id());
             if (!self)
                 co_return;
@@ -254,6 +261,16 @@ QCoro::Task<void> ConnectionController::_startConnection()
             VpnStage outcome = VpnStage::noConnection;
             engine::time::Stopwatch watch;
             while (!overtaken()) {
+                // The host knows of a failure long before the time limit: a missing keyring, a
+                // refused profile, a daemon that is gone, refused credentials. Its message is
+                // the one the user reads.
+                if (std::optional<engine::PlatformException> failure =
+                        KelvaneVpnService::takeHostError())
+                    throw engine::PlatformException(std::move(*failure));
+                if (_attemptDenied) {
+                    outcome = VpnStage::denied;
+                    break;
+                }
                 if (watch.elapsed() >= kConnectionTimeLimit) {
                     outcome = VpnStage::noConnection;
                     break;
@@ -356,12 +373,16 @@ void ConnectionController::_handleStageChange(VpnStage stage)
     const bool manual = _userInitiatedDisconnect;
     _userInitiatedDisconnect = false;
     if (_isConnecting) {
+        // Down stages are expected while a tunnel is being made, except a refusal, which ends
+        // the attempt; the attempt itself clears the busy state once it has stopped waiting.
+        // Either way the wait looks at once, since the host may have said why.
         if (stage == VpnStage::denied) {
-            _isConnecting = false;
+            _attemptDenied = true;
             _isConnected = false;
             _stopStatsTimer();
             notify();
         }
+        _nextPoll->wake();
         return;
     }
     if (!_isConnected)

@@ -100,6 +100,8 @@ private:
     bool _killSwitchTriggered = false;
     bool _killSwitchReconnecting = false;
     bool _userInitiatedDisconnect = false;
+    // A refusal (`denied`) arrived while the present attempt waits for its tunnel.
+    bool _attemptDenied = false;
     // Counts the disconnects the user asked for; a connect attempt that sees it change has been
     // overtaken and must not claim the tunnel afterwards.
     quint64 _userDisconnects = 0;

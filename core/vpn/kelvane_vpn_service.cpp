@@ -415,6 +415,11 @@ QCoro::Task<std::optional<QString>> KelvaneVpnService::tunnelAddress()
     co_return co_await _wireguard().tunnelAddress();
 }
 
+std::optional<engine::PlatformException> KelvaneVpnService::takeHostError()
+{
+    return _wireguard().takeHostError();
+}
+
 std::optional<QString> KelvaneVpnService::currentClientIp()
 {
     if (!_currentConfig)

@@ -3,6 +3,7 @@
 #include "core/app/backend_client.h"
 #include "core/vpn/vpn_stage.h"
 #include "engine/broadcast_stream.h"
+#include "engine/errors.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -31,6 +32,9 @@ public:
     static QCoro::Task<bool> checkServerHealth();
     static QCoro::Task<VpnStage> stage();
     static engine::BroadcastStream<VpnStage> &connectionState();
+    // Why the host says the present connect attempt failed (a platform error with a message for
+    // the user), handed over once; nothing when it reported no failure.
+    static std::optional<engine::PlatformException> takeHostError();
 
     static QCoro::Task<> saveActiveSessionState(QString serverId,
                                                 std::optional<QString> assignedIp);

@@ -1,5 +1,6 @@
 #include "core/vpn/tunnel_adapter.h"
 
+#include "core/app/outside_text.h"
 #include "engine/channels/vpn_channels.h"
 #include "engine/debug_log.h"
 #include "engine/errors.h"
@@ -8,6 +9,7 @@
 
 #include <QStringList>
 #include <array>
+#include <utility>
 
 namespace kelvane {
 namespace {
@@ -57,9 +59,10 @@ TunnelAdapter::TunnelAdapter()
             "stop and stage queries"));
         return;
     }
-    // Listening makes the host send the present state at once. Later errors on the stream
-    // (an undecodable code) are not ours to handle and do not end the subscription; a refused
-    // subscription is worth a notice, since the app then learns of drops only by asking.
+    // Listening makes the host send the present state at once. An error event is the host's
+    // report of a failed connect attempt; an undecodable event is dropped. Neither ends the
+    // subscription. A refused subscription is worth a notice, since the app then learns of
+    // drops only by asking.
     const auto refused = [](const std::exception &e) {
         engine::log::print(QStringLiteral("TunnelAdapter: subscribing to the host's state events "
                                           "failed (%1); stages come only from start, stop and "
@@ -68,7 +71,7 @@ TunnelAdapter::TunnelAdapter()
     };
     _stateSubscription = engine::EventChannel(messenger, engine::vpn_channels::kStateChannel)
                              .listen({[this](const EncodableValue &code) { applyCode(code); },
-                                      [](const std::exception &) {},
+                                      [this](const std::exception &e) { applyError(e); },
                                       {}},
                                      {}, refused);
 }
@@ -85,6 +88,30 @@ void TunnelAdapter::applyCode(const EncodableValue &code)
     _stageController.addNow(stage);
 }
 
+void TunnelAdapter::applyError(const std::exception &error)
+{
+    const auto *reported = dynamic_cast<const engine::PlatformException *>(&error);
+    if (!reported)
+        return; // undecodable: nothing to learn from it
+    // The host's text goes to the user as it stands; keep it to one bounded line.
+    _hostError =
+        engine::PlatformException(reported->code(), outsideText(reported->message().simplified()));
+    engine::log::print(QStringLiteral("TunnelAdapter: the host reports %1: %2")
+                           .arg(_hostError->code(), _hostError->message()));
+    // A refusal of the credentials is final for this attempt: the controller ends it as
+    // denied. Any other failure leaves the tunnel down like the error state.
+    const VpnStage stage = reported->code() == engine::vpn_channels::kAuthenticationRefused
+        ? VpnStage::denied
+        : VpnStage::disconnected;
+    _stageNotifier = stage;
+    _stageController.addNow(stage);
+}
+
+std::optional<engine::PlatformException> TunnelAdapter::takeHostError()
+{
+    return std::exchange(_hostError, std::nullopt);
+}
+
 void TunnelAdapter::setAndEmit(VpnStage stage)
 {
     _stageNotifier = stage;
@@ -99,6 +126,7 @@ QCoro::Task<> TunnelAdapter::startVpn(QString serverAddress, QString wgQuickConf
     const QString username = pieces.value(0);
     const QString password = pieces.size() >= 2 ? pieces.at(1) : QString();
 
+    _hostError.reset();
     setAndEmit(VpnStage::connecting);
     const EncodableMap arguments {
         {QStringLiteral("Type"), QStringLiteral("IKEv2")},

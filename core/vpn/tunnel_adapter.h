@@ -4,6 +4,7 @@
 #include "engine/broadcast_stream.h"
 #include "engine/channels/event_channel.h"
 #include "engine/channels/method_channel.h"
+#include "engine/errors.h"
 #include "engine/observable_value.h"
 
 #include <QCoroTask>
@@ -43,6 +44,9 @@ public:
     // The tunnel's own address as the host's facility reports it; nothing where it reports
     // none (a host without the method, the simulated system), fails or does not answer in 2 s.
     QCoro::Task<std::optional<QString>> tunnelAddress();
+    // The failure the host reported for the present connect attempt, if any, handed over once.
+    // Every start request clears it.
+    std::optional<engine::PlatformException> takeHostError();
 
     // Drops the singleton so a test can start over with another channel connection.
     static void resetForTesting();
@@ -50,6 +54,7 @@ public:
 private:
     TunnelAdapter();
     void applyCode(const engine::EncodableValue &code);
+    void applyError(const std::exception &error);
     void setAndEmit(VpnStage stage);
     bool probeInterfaces();
 
@@ -57,6 +62,7 @@ private:
     engine::BroadcastStream<VpnStage> _stageController;
     engine::MethodChannel _control;
     std::unique_ptr<engine::EventSubscription> _stateSubscription;
+    std::optional<engine::PlatformException> _hostError;
     // Expires with the adapter: a query that resumes after the adapter was dropped (a reset
     // between tests) must not touch it.
     std::shared_ptr<const void> _alive = std::make_shared<int>(0);

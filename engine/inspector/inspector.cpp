@@ -89,8 +89,22 @@ bool Inspector::isListening() const
 void Inspector::accept()
 {
     while (QLocalSocket *client = _server->nextPendingConnection()) {
-        connect(client, &QLocalSocket::readyRead, this, [this, client]() { readFrom(client); });
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        if (_clients >= kMaxClients) {
+            nlohmann::ordered_json busy;
+            busy["ok"] = false;
+            busy["error"] = "too many connections";
+            client->write(encode(busy));
+            client->flush();
+            client->disconnectFromServer();
+            continue;
+        }
+        ++_clients;
+        // Counted down when the client goes, however it goes (hung up, or the server stopped).
+        connect(client, &QObject::destroyed, this, [this]() { --_clients; });
+        // Qt need not hold more than a line and the start of the next.
+        client->setReadBufferSize(kMaxLineBytes + 1);
+        connect(client, &QLocalSocket::readyRead, this, [this, client]() { readFrom(client); });
     }
 }
 

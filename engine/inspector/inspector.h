@@ -18,6 +18,9 @@ class Inspector : public QObject
 public:
     // Longest request line accepted; a client that sends more is cut off.
     static constexpr qsizetype kMaxLineBytes = 1024 * 1024;
+    // Most clients served at once; each may buffer up to a line. A client beyond them is told
+    // so and hung up on.
+    static constexpr int kMaxClients = 8;
 
     explicit Inspector(QWidget *root, QObject *parent = nullptr);
     ~Inspector() override;
@@ -37,6 +40,7 @@ private:
 
     QPointer<QWidget> _root;
     QLocalServer *_server = nullptr;
+    int _clients = 0;
     QString _path;
 };
 

@@ -1,13 +1,73 @@
 #include "engine/ui/text.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QStringList>
+#include <optional>
 
 namespace engine::ui {
+
+namespace {
+
+QString &currentLanguage()
+{
+    static QString language = QStringLiteral("en");
+    return language;
+}
+
+// The same font with its CJK face swapped for `family`; nothing when it has none.
+std::optional<QFont> withCjkFamily(const QFont &font, const QString &family)
+{
+    QStringList families = font.families();
+    bool changed = false;
+    for (QString &f : families) {
+        if ((f == kChineseFontFamily || f == kJapaneseFontFamily) && f != family) {
+            f = family;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    QFont swapped = font;
+    swapped.setFamilies(families);
+    return swapped;
+}
+
+} // namespace
+
+QString cjkFontFamily(const QString &languageCode)
+{
+    return languageCode.startsWith(QLatin1String("zh")) ? kChineseFontFamily : kJapaneseFontFamily;
+}
+
+QString textLanguage()
+{
+    return currentLanguage();
+}
+
+void setTextLanguage(const QString &languageCode)
+{
+    if (currentLanguage() == languageCode)
+        return;
+    currentLanguage() = languageCode;
+    const QString family = cjkFontFamily(languageCode);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
+    if (const auto font = withCjkFamily(QApplication::font(), family))
+        QApplication::setFont(*font);
+    // Fonts set on widgets keep their families: swap the face in each of them.
+    for (QWidget *widget : QApplication::allWidgets()) {
+        if (!widget->testAttribute(Qt::WA_SetFont))
+            continue;
+        if (const auto font = withCjkFamily(widget->font(), family))
+            widget->setFont(*font);
+    }
+}
 
 QFont textFont(int pixelSize, QFont::Weight weight)
 {
     QFont font;
-    font.setFamilies({kTextFontFamily, kEmojiFontFamily});
+    font.setFamilies({kTextFontFamily, kEmojiFontFamily, cjkFontFamily(currentLanguage())});
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
@@ -16,7 +76,7 @@ QFont textFont(int pixelSize, QFont::Weight weight)
 QFont emojiFont(int pixelSize)
 {
     QFont font;
-    font.setFamilies({kEmojiFontFamily, kTextFontFamily});
+    font.setFamilies({kEmojiFontFamily, kTextFontFamily, cjkFontFamily(currentLanguage())});
     font.setPixelSize(pixelSize);
     return font;
 }

@@ -13,8 +13,20 @@ namespace engine::ui {
 
 inline const QString kTextFontFamily = QStringLiteral("Noto Sans");
 inline const QString kEmojiFontFamily = QStringLiteral("Noto Color Emoji");
+// Han characters are drawn differently in Chinese and Japanese: the face follows the interface
+// language (Simplified Chinese for Chinese, Japanese for every other language).
+inline const QString kChineseFontFamily = QStringLiteral("Noto Sans CJK SC");
+inline const QString kJapaneseFontFamily = QStringLiteral("Noto Sans CJK JP");
 
-// The text font at a pixel size; emoji fall back to the colour emoji font.
+// The CJK face for an interface language code ("zh", "ja", ...).
+QString cjkFontFamily(const QString &languageCode);
+// Sets the interface language that text fonts follow, for the fonts made from now on and for
+// every widget's font already made with textFont (and the application's default font).
+void setTextLanguage(const QString &languageCode);
+QString textLanguage();
+
+// The text font at a pixel size; emoji fall back to the colour emoji font, and Chinese and
+// Japanese characters to the CJK face of the interface language.
 QFont textFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 // A font for flag emoji and other pictographs, in colour.
 QFont emojiFont(int pixelSize);

@@ -66,6 +66,10 @@ struct IKEv2Protocol
     bool operator==(const IKEv2Protocol &) const = default;
 };
 
+// The reason every facility gives when the gateway refused the credentials: the host reports
+// this one to core as a refusal rather than as a failed connection.
+inline const QString kReasonAuthentication = QStringLiteral("authentication failed");
+
 class VpnConnection
 {
 public:
@@ -75,8 +79,10 @@ public:
     // the start was accepted; the outcome shows through status changes.
     virtual void startVPNTunnel() = 0;
     virtual void stopVPNTunnel() = 0;
-    // Why the last tunnel failed or dropped; empty when nothing is known. Stays until a newer
-    // failure replaces it.
+    // Why the last tunnel failed or dropped, as a user may read it (kReasonAuthentication when
+    // the gateway refused the user name or password); empty when nothing is known. Stays until
+    // a newer failure replaces it, and is set before the status leaves connecting, so that the
+    // host can tell the user at once why an attempt failed.
     virtual QString lastDisconnectReason() const = 0;
     // The tunnel's own (virtual) address while it is up, when the facility reports one; empty
     // otherwise.
@@ -98,8 +104,9 @@ public:
     using StatusObserver = std::function<void()>;
     using ObserverId = std::uint64_t;
     // A failure the user should read at once (what happened and what to do), reported by the
-    // facility beside the status changes it causes.
-    using FailureObserver = std::function<void(const QString &message)>;
+    // facility beside the status changes it causes; `reason` is the disconnect reason it keeps
+    // (kReasonAuthentication for refused credentials).
+    using FailureObserver = std::function<void(const QString &reason, const QString &message)>;
 
     virtual ~VpnManager() = default;
 

@@ -80,7 +80,7 @@ void VpnManagerBase::removeFailureObserver(ObserverId id)
     _failureObservers.erase(id);
 }
 
-void VpnManagerBase::callFailureObservers(const QString &message)
+void VpnManagerBase::callFailureObservers(const QString &reason, const QString &message)
 {
     std::vector<FailureObserver> observers;
     {
@@ -89,7 +89,7 @@ void VpnManagerBase::callFailureObservers(const QString &message)
             observers.push_back(entry.second);
     }
     for (const auto &observer : observers)
-        observer(message);
+        observer(reason, message);
 }
 
 void VpnManagerBase::callObservers()

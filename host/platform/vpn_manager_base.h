@@ -42,7 +42,7 @@ protected:
     // Calls every observer registered now, on the calling thread (outside _mutex).
     void callObservers();
     // Calls every failure observer registered now, on the calling thread (outside _mutex).
-    void callFailureObservers(const QString &message);
+    void callFailureObservers(const QString &reason, const QString &message);
 
     // Under _mutex. What a facility without a reported address or a watched tunnel answers.
     virtual QString tunnelAddressLocked() const { return {}; }

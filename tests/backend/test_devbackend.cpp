@@ -4,15 +4,18 @@
 #include "tests/backend/http_probe.h"
 #include "tests/support/test_environment.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 using backendtest::fetch;
 using backendtest::Headers;
@@ -234,6 +237,9 @@ private Q_SLOTS:
         QTest::newRow("other protocol") << QByteArray("GET / SPDY/3\r\n\r\n");
         QTest::newRow("folded header")
             << QByteArray("GET /api/esim/plans HTTP/1.1\r\nA: b\r\n c\r\n\r\n");
+        QTest::newRow("line feeds only") << QByteArray("GET /api/esim/plans HTTP/1.1\nHost: x\n\n");
+        QTest::newRow("line feed after a header")
+            << QByteArray("GET /api/esim/plans HTTP/1.1\r\nHost: x\n\n");
     }
 
     void garbageRequestLineAnswers400()
@@ -286,6 +292,38 @@ private Q_SLOTS:
             QVERIFY(result.closedByServer);
             QCOMPARE(result.answer, QByteArray());
         }
+    }
+
+    // Idle connections beyond the limit give way: a real request still gets its answer at
+    // once, and the connections that waited longest are the ones closed.
+    void idleConnectionsCannotCrowdOutRequests()
+    {
+        devbackend::DevBackendServer server(devbackend::BackendConfig {ApiKey});
+        devbackend::ConnectionLimits limits;
+        limits.maxConnections = 4;
+        server.setLimits(limits);
+        QVERIFY(server.listenOn(QHostAddress::LocalHost, 0));
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 12; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(idle.back()->waitForConnected(2000));
+            QTest::qWait(5); // accepted in this order
+        }
+        QVERIFY(testsupport::waitUntil([&] {
+            return std::count_if(idle.begin(), idle.end(), [](const auto &socket) {
+                       socket->readAll();
+                       return socket->state() == QAbstractSocket::ConnectedState;
+                   }) <= limits.maxConnections;
+        }));
+        QCOMPARE(idle.front()->state(), QAbstractSocket::UnconnectedState);
+
+        QElapsedTimer watch;
+        watch.start();
+        const Exchange result =
+            exchange(server.port(), "GET /api/esim/plans HTTP/1.1\r\nConnection: close\r\n\r\n");
+        QVERIFY2(result.answer.startsWith("HTTP/1.1 200 "), result.answer.constData());
+        QVERIFY(watch.elapsed() < 2000);
     }
 
     void requestsFollowOneAnotherOnOneConnection()

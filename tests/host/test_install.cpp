@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 namespace {
 
@@ -157,10 +158,21 @@ private Q_SLOTS:
         const Run depends =
             run(dpkgDeb, {QStringLiteral("--field"), deb, QStringLiteral("Depends")});
         QCOMPARE(depends.exitCode, 0);
-        // Found from what the program and core link, and named for what they open at run time.
+        // Found from what the program and core link, and named for what they open at run time:
+        // the icon font and every text face (Latin, emoji, Chinese and Japanese).
+        const QList<QByteArray> declared = depends.output.trimmed().split(',');
+        const auto declares = [&declared](const char *package) {
+            return std::any_of(declared.begin(), declared.end(), [package](const QByteArray &d) {
+                return d.trimmed().split(' ').value(0) == package;
+            });
+        };
         for (const char *package : {"libqt6widgets6", "libqcoro6core0", "libqt6keychain1",
-                                    "fonts-material-design-icons-iconfont"})
-            QVERIFY2(depends.output.contains(package), depends.output.constData());
+                                    "fonts-material-design-icons-iconfont", "fonts-noto-core",
+                                    "fonts-noto-color-emoji", "fonts-noto-cjk"})
+            QVERIFY2(
+                declares(package),
+                qPrintable(QStringLiteral("%1 missing from: %2")
+                               .arg(QLatin1String(package), QString::fromUtf8(depends.output))));
 
         const Run contents = run(dpkgDeb, {QStringLiteral("--contents"), deb});
         QCOMPARE(contents.exitCode, 0);

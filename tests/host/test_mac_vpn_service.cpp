@@ -1,3 +1,4 @@
+#include "host/platform/charon_control.h"
 #include "host/vpn_state_code.h"
 #include "tests/host/sim_vpn_fixture.h"
 #include "tests/host/vpn_service_harness.h"
@@ -57,17 +58,30 @@ int platformErrorCode(VpnServiceHarness &h, const EncodableValue &args, QString 
     return 0;
 }
 
-// A keychain that refuses to add anything.
+// A keychain that refuses to add anything, with the given status.
 class RefusingKeychain : public SimulatedKeychain
 {
 public:
+    explicit RefusingKeychain(OSStatus status) : _status(status) { }
     OSStatus addGenericPassword(KeychainKind, const QString &, const QString &,
                                 const QByteArray &) override
     {
-        return kInteractionNotAllowed;
+        return _status;
     }
     static constexpr OSStatus kInteractionNotAllowed = -25308;
+
+private:
+    OSStatus _status;
 };
+
+// The one failure the host reported, by code and message.
+QString reported(const VpnServiceHarness &h)
+{
+    QStringList all;
+    for (const auto &e : h.errors)
+        all << e.code() + QStringLiteral(": ") + e.message();
+    return all.join(u'\n');
+}
 
 } // namespace
 
@@ -340,6 +354,9 @@ private Q_SLOTS:
         QVERIFY(h.waitForEvent(kVpnStateError));
         QTest::qWait(100);
         QCOMPARE(h.events, (QList<int> {0, kVpnStateError}));
+        QCOMPARE(reported(h),
+                 QStringLiteral("PROFILE_ERR: The VPN settings could not be read (permission "
+                                "denied)."));
         QVERIFY(h.log.messages().contains(
             QStringLiteral("loadFromPreferences error: permission denied")));
         QVERIFY(!h.log.containsPrefix(QStringLiteral("Keychain")));
@@ -357,6 +374,9 @@ private Q_SLOTS:
         QVERIFY(h.waitForEvent(kVpnStateError));
         QTest::qWait(100);
         QCOMPARE(h.events, (QList<int> {0, kVpnStateError}));
+        QCOMPARE(reported(h),
+                 QStringLiteral("PROFILE_ERR: The VPN profile could not be saved (permission "
+                                "denied)."));
         QVERIFY(h.log.messages().contains(
             QStringLiteral("saveToPreferences error: permission denied")));
         QCOMPARE(h.manager->loadCalls(), 1);
@@ -375,6 +395,9 @@ private Q_SLOTS:
         QVERIFY(h.log.containsPrefix(QStringLiteral("reloadFromPreferences error: ")));
         QCOMPARE(h.manager->startCalls(), 0);
         QCOMPARE(h.events.count(kVpnStateError), 1);
+        QCOMPARE(reported(h),
+                 QStringLiteral("PROFILE_ERR: The VPN settings could not be read (An unknown VPN "
+                                "error occurred.)."));
     }
 
     void refusedStartKeepsTheProfile()
@@ -387,38 +410,118 @@ private Q_SLOTS:
         QVERIFY(h.log.messages().contains(
             QStringLiteral("startVPNTunnel error: The VPN configuration is disabled.")));
         QCOMPARE(h.events.count(kVpnStateError), 1);
+        QCOMPARE(reported(h),
+                 QStringLiteral("TUNNEL_ERR: The VPN tunnel could not be started (The VPN "
+                                "configuration is disabled.)."));
         // Nothing is undone: the next run finds the saved profile.
         SimulatedVpnManager later(h.keychain, SimVpnScenario(), h.env.configDir());
         QCOMPARE(hosttest::errorCode(hosttest::load(later)), 0);
         QCOMPARE(later.protocolConfiguration()->serverAddress, kServer);
     }
 
-    void keychainFailureStillSavesAndStarts()
+    // Without a keyring the system could only fail later, as if the password were wrong: the
+    // attempt ends before the profile is touched, and the user reads what is missing.
+    void keychainFailureEndsTheAttemptWithItsReason_data()
     {
-        RefusingKeychain keychain;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no Secret Service")
+            << int(errSecNotAvailable)
+            << QStringLiteral("No keyring is available to keep the VPN password. Start the "
+                              "desktop's keyring (GNOME Keyring or KWallet) and connect again.");
+        QTest::newRow("locked")
+            << int(errSecAuthFailed)
+            << QStringLiteral("The keyring is locked or refused access. Unlock it and connect "
+                              "again.");
+        QTest::newRow("other") << int(RefusingKeychain::kInteractionNotAllowed)
+                               << QStringLiteral(
+                                      "The VPN password could not be stored in the keyring (status "
+                                      "-25308).");
+    }
+
+    void keychainFailureEndsTheAttemptWithItsReason()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        RefusingKeychain keychain(status);
         VpnServiceHarness h("{}", 10.0, &keychain);
         h.listen();
         h.call(QStringLiteral("connect"),
                VpnServiceHarness::connectArgs(kServer, kUser, kPassword));
-        QVERIFY(h.waitForLog(QStringLiteral("startVPNTunnel called successfully!")));
+        QVERIFY(h.waitForEvent(kVpnStateError));
+        QTest::qWait(100);
+        QCOMPARE(h.events, (QList<int> {0, kVpnStateError}));
+        QCOMPARE(reported(h), QStringLiteral("KEYCHAIN_ERR: ") + message);
         QVERIFY(h.log.messages().contains(QStringLiteral("passRef nil? true")));
-        QVERIFY(h.manager->protocolConfiguration()->passwordReference.isEmpty());
-        // The system cannot read a password: it shows only through the status.
-        QVERIFY(testsupport::waitUntil([&]() { return h.eventsEndWith({1, 3, 0}); }));
-        QVERIFY(!h.events.contains(kVpnStateError));
-        QCOMPARE(h.manager->connection().lastDisconnectReason(),
-                 QStringLiteral("authentication failed"));
+        QCOMPARE(h.manager->saveCalls(), 0);
+        QCOMPARE(h.manager->startCalls(), 0);
+        QVERIFY(!h.manager->protocolConfiguration().has_value());
     }
 
-    void wrongPasswordShowsOnlyThroughTheStatus()
+    // A tunnel that goes down while the attempt is connecting has failed: the host says why at
+    // once, after the status that showed it, and a refusal of the credentials as such.
+    void tunnelFailureDuringTheAttemptIsReported_data()
     {
-        VpnServiceHarness h(R"({"validCredentials":[{"username":"alice","password":"other"}]})");
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("wrong password")
+            << QByteArray(R"({"validCredentials":[{"username":"alice","password":"other"}]})")
+            << QStringLiteral("AUTH_FAILED: The VPN server refused the user name or password.");
+        QTest::newRow("authentication rejected")
+            << QByteArray(R"({"authFailure":true})")
+            << QStringLiteral("AUTH_FAILED: The VPN server refused the user name or password.");
+        QTest::newRow("name does not resolve")
+            << QByteArray(R"({"addressResolutionFailure":true})")
+            << QStringLiteral("TUNNEL_ERR: The VPN connection failed (server address resolution "
+                              "failed).");
+    }
+
+    void tunnelFailureDuringTheAttemptIsReported()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, failure);
+        VpnServiceHarness h(scenario);
         h.listen();
         h.call(QStringLiteral("connect"),
                VpnServiceHarness::connectArgs(kServer, kUser, kPassword));
-        QVERIFY(testsupport::waitUntil([&]() { return h.eventsEndWith({1, 3, 0}); }));
+        QVERIFY(testsupport::waitUntil([&]() { return h.eventsEndWith({1, 3, 4, 0}); }));
         QVERIFY(!h.events.contains(2));
+        QCOMPARE(reported(h), failure);
+        QVERIFY(!h.log.content().contains(kPassword.toUtf8()));
+    }
+
+    // Only the attempt's own outcome is reported: not a stop the user asked for, not a drop of
+    // a tunnel that came up.
+    void endsOfATunnelThatAreNoFailureOfTheAttempt_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<bool>("disconnectWhileConnecting");
+        QTest::newRow("disconnect while connecting")
+            << QByteArray(R"({"timings":{"connectMs":5000}})") << true;
+        QTest::newRow("drop after connected") << QByteArray(R"({"dropAfterMs":300})") << false;
+    }
+
+    void endsOfATunnelThatAreNoFailureOfTheAttempt()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(bool, disconnectWhileConnecting);
+        VpnServiceHarness h(scenario);
+        h.listen();
+        h.call(QStringLiteral("connect"),
+               VpnServiceHarness::connectArgs(kServer, kUser, kPassword));
+        QVERIFY(h.waitForEvent(disconnectWhileConnecting ? 1 : 2));
+        if (disconnectWhileConnecting)
+            h.call(QStringLiteral("disconnect"));
+        QVERIFY(testsupport::waitUntil([&]() { return h.eventsEndWith({3, 0}); }));
+        QTest::qWait(100);
+        QVERIFY2(h.errors.isEmpty(), qPrintable(reported(h)));
         QVERIFY(!h.events.contains(kVpnStateError));
+    }
+
+    // Every facility names a refusal of the credentials the same way.
+    void facilitiesShareTheRefusalReason()
+    {
+        QCOMPARE(charon::kReasonAuthentication, kReasonAuthentication);
     }
 
     void sharedIsCreatedOnce()

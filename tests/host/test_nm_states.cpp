@@ -67,6 +67,9 @@ private Q_SLOTS:
         const nm::Interpretation meaning = nm::interpretVpnState(phase, state, reason);
         QCOMPARE(meaning.outcome, outcome);
         QVERIFY2(meaning.message.contains(messageHas), qPrintable(meaning.message));
+        // Refused credentials end the attempt as a refusal, not as any failure.
+        QCOMPARE(meaning.credentialsRefused,
+                 messageHas == QLatin1String("refused the user name or password"));
         if (outcome == Outcome::Failed)
             QVERIFY2(meaning.message.contains(QLatin1String("again")), // says what to do
                      qPrintable(meaning.message));

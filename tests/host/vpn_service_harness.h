@@ -4,6 +4,7 @@
 #include "engine/channels/method_channel.h"
 #include "engine/channels/plugin_registry.h"
 #include "engine/channels/vpn_channels.h"
+#include "engine/errors.h"
 #include "host/mac_vpn_service.h"
 #include "host/platform/simulator/simulated_keychain.h"
 #include "host/platform/simulator/simulated_vpn_manager.h"
@@ -45,11 +46,22 @@ public:
     // Subscribes to the state channel and waits for the first event.
     void listen()
     {
-        subscription = state.listen({[this](const engine::EncodableValue &v) {
-                                         events.append(v.isInt() ? int(v.toInt()) : -1);
-                                     },
-                                     {},
-                                     {}});
+        // A failure arrives as an error event whose details are the error state: it is kept
+        // in `errors` and its state code in `events`, in the order of the wire.
+        subscription = state.listen(
+            {[this](const engine::EncodableValue &v) {
+                 events.append(v.isInt() ? int(v.toInt()) : -1);
+             },
+             [this](const std::exception &e) {
+                 const auto *failure = dynamic_cast<const engine::PlatformException *>(&e);
+                 if (!failure) {
+                     events.append(-1);
+                     return;
+                 }
+                 errors.append(*failure);
+                 events.append(failure->details().isInt() ? int(failure->details().toInt()) : -1);
+             },
+             {}});
         testsupport::waitUntil([this]() { return !events.isEmpty(); });
     }
 
@@ -109,6 +121,7 @@ public:
     engine::EventChannel state;
     std::unique_ptr<engine::EventSubscription> subscription;
     QList<int> events;
+    QList<engine::PlatformException> errors;
 };
 
 } // namespace hosttest

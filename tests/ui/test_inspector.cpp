@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <memory>
+#include <vector>
 
 #include "engine/inspector/inspector.h"
 #include "engine/inspector/inspector_client.h"
@@ -349,6 +351,31 @@ private Q_SLOTS:
         QVERIFY(answer);
         QCOMPARE(answer->at("ok").get<bool>(), false);
         QVERIFY(testsupport::waitUntil([&] { return !_client.isConnected(); }));
+    }
+
+    // Each client may hold a line's buffer: only a few are served at once, and a place that
+    // frees up is given to the next one.
+    void clientsBeyondTheLimitAreTurnedAway()
+    {
+        std::vector<std::unique_ptr<InspectorClient>> others;
+        for (int i = 1; i < Inspector::kMaxClients; ++i) {
+            others.push_back(std::make_unique<InspectorClient>());
+            QVERIFY(others.back()->connectTo(socketPath()));
+            QVERIFY(others.back()->command({{"cmd", "texts"}}));
+        }
+        InspectorClient extra;
+        QVERIFY(extra.connectTo(socketPath()));
+        const auto refused = extra.send({{"cmd", "texts"}});
+        QVERIFY(refused);
+        QCOMPARE(refused->at("error").get<std::string>(), std::string("too many connections"));
+        QVERIFY(testsupport::waitUntil([&] { return !extra.isConnected(); }));
+        QVERIFY(call({{"cmd", "texts"}}).at("ok").get<bool>());
+
+        others.pop_back(); // hangs up
+        QVERIFY(testsupport::waitUntil([&] {
+            InspectorClient next;
+            return next.connectTo(socketPath()) && next.command({{"cmd", "texts"}});
+        }));
     }
 
     void staleSocketIsReplacedOtherFilesAreNot()

@@ -11,9 +11,13 @@
 #include "tests/support/test_environment.h"
 
 #include <QApplication>
+#include <QFontDatabase>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace engine::ui;
@@ -209,6 +213,44 @@ private Q_SLOTS:
         QCOMPARE(label->textFormat(), Qt::PlainText);
         QCOMPARE(label->font().pixelSize(), text::kCaption.pixelSize);
         QCOMPARE(label->palette().color(QPalette::WindowText), palette::kGrey);
+    }
+
+    // Han characters come from the CJK face of the interface language, for the labels made
+    // before a language change too: Chinese in its Simplified design, Japanese in its own.
+    void hanCharactersUseTheFaceOfTheLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("Chinese") << QStringLiteral("zh") << kChineseFontFamily;
+        QTest::newRow("Japanese") << QStringLiteral("ja") << kJapaneseFontFamily;
+        QTest::newRow("Portuguese") << QStringLiteral("pt") << kJapaneseFontFamily;
+    }
+
+    void hanCharactersUseTheFaceOfTheLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, family);
+        if (!QFontDatabase::hasFamily(kChineseFontFamily) ||
+            !QFontDatabase::hasFamily(kJapaneseFontFamily))
+            QSKIP("the Noto CJK fonts are not installed (scripts/install-deps installs them)");
+        const QString other =
+            language == QLatin1String("zh") ? QStringLiteral("ja") : QStringLiteral("zh");
+        setTextLanguage(other);
+        std::unique_ptr<QLabel> label(makeLabel(QStringLiteral("简体中文"), text::kBody));
+        setTextLanguage(language);
+        QCOMPARE(textLanguage(), language);
+
+        // The face that actually draws the characters, as laid out.
+        QTextLayout layout(label->text(), label->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList drawnWith;
+        for (const QGlyphRun &run : layout.glyphRuns())
+            drawnWith << run.rawFont().familyName();
+        QCOMPARE(drawnWith, QStringList {family});
+        QCOMPARE(textFont(14).families().count(family), 1);
+        setTextLanguage(QStringLiteral("en"));
     }
 
     // At its own size hint an elided label shows its whole text, whatever fraction of a pixel

@@ -205,7 +205,7 @@ void NetworkManagerVpnManager::tunnelDown(const QString &reason, const QString &
     std::lock_guard lock(_mutex);
     if (!failure.isEmpty()) {
         // Told before the statuses it causes, so the attempt ends with its reason.
-        _deliveries.post([this, failure]() { callFailureObservers(failure); });
+        _deliveries.post([this, reason, failure]() { callFailureObservers(reason, failure); });
     }
     if (!reason.isEmpty()) {
         _lastDisconnectReason = reason;

@@ -355,7 +355,9 @@ void NmSession::applyVpnState(unsigned state, unsigned reason)
         _phase = Phase::Up;
         return reportUp();
     case Outcome::Failed:
-        return finish(QStringLiteral("connect failed"), meaning.message);
+        return finish(meaning.credentialsRefused ? kReasonAuthentication
+                                                 : QStringLiteral("connect failed"),
+                      meaning.message);
     case Outcome::Dropped:
         return finish(meaning.message, {});
     case Outcome::Ended:

@@ -74,7 +74,8 @@ Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason)
         if (reason == ReasonLoginFailed || reason == ReasonUnknown || reason == ReasonNone)
             return {Outcome::Failed,
                     QStringLiteral("The VPN server refused the user name or password. Check your "
-                                   "account, then connect again.")};
+                                   "account, then connect again."),
+                    true};
         return {Outcome::Failed,
                 QStringLiteral("The VPN connection failed (NetworkManager reason %1). Connect "
                                "again.")

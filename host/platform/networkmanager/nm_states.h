@@ -41,6 +41,8 @@ struct Interpretation
     Outcome outcome = Outcome::Nothing;
     // For Failed: what the user reads; for Dropped: the reason kept for the drop.
     QString message;
+    // For Failed: the gateway refused the user name or password.
+    bool credentialsRefused = false;
 };
 
 Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason);

@@ -10,7 +10,6 @@ namespace host::platform {
 namespace {
 
 // The reasons the system keeps after a failed or dropped tunnel.
-const QString kReasonAuthentication = QStringLiteral("authentication failed");
 const QString kReasonServerNotResponding = QStringLiteral("server not responding");
 const QString kReasonResolution = QStringLiteral("server address resolution failed");
 const QString kReasonNetworkChange = QStringLiteral("network change not recoverable");

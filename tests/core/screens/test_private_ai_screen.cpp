@@ -466,6 +466,40 @@ private Q_SLOTS:
         QVERIFY(!sheet->rows().at(0)->isSelected());
     }
 
+    // Whatever row the user picks, the chat asks that model: the request's "model" is the
+    // picked row's id.
+    void thePickedModelIsTheOneAsked_data()
+    {
+        QTest::addColumn<int>("row");
+        const auto &models = KelvanePrivateAIService::defaultModels();
+        for (qsizetype i = 0; i < models.size(); ++i)
+            QTest::addRow("%s", qPrintable(models.at(i).id)) << int(i);
+    }
+
+    void thePickedModelIsTheOneAsked()
+    {
+        QFETCH(int, row);
+        ChatFixture f;
+        f.backend.setJson("POST", kChatPath, R"({"response":"ok"})");
+        PrivateAIScreen &screen = f.open();
+        QTest::mouseClick(screen.topBar()->modelChip(), Qt::LeftButton);
+        auto *sheet = screen.findChild<ModelSelectorSheet *>();
+        QVERIFY(sheet);
+        ModelRow *picked = sheet->rows().at(row);
+        const AiModel model = picked->model();
+        QTest::mouseClick(picked, Qt::LeftButton, {}, QPoint(10, 10));
+        QVERIFY(waitUntil([&] { return !screen.findChild<ModelSelectorSheet *>(); }));
+
+        f.type(QStringLiteral("Olá"));
+        f.clickSend();
+        QVERIFY(f.waitForAnswer());
+        const auto requests = f.backend.requestsTo(kChatPath);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(
+            QString::fromStdString(parseJson(requests.first().body).at("model").get<std::string>()),
+            model.id);
+    }
+
     // Names and badges from the backend may be of any length: they are cut, never widening the
     // bar or the sheet beyond the window.
     void longNamesStayInside()

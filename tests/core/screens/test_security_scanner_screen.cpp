@@ -28,7 +28,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <map>
 #include <memory>
+#include <vector>
 
 using namespace kelvane;
 using namespace std::chrono_literals;
@@ -278,6 +280,60 @@ private Q_SLOTS:
         QCOMPARE(saved.at("pauseOnTrustedWifi").get<bool>(), true);
         QCOMPARE(saved.at("familySafeFilter").get<bool>(), true);
         QCOMPARE(saved.at("quickSettingsTileEnabled").get<bool>(), false);
+    }
+
+    // Each switch turns its own setting and no other: in the Shield's values and in the file.
+    // A pair wired to each other's fields fails here.
+    void eachSwitchTurnsItsOwnField_data()
+    {
+        QTest::addColumn<QString>("switchName");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("anti-malware") << "antiMalwarePhishingSwitch"
+                                      << "antiMalwarePhishing";
+        QTest::newRow("ad blocker") << "adTrackerBlockerSwitch"
+                                    << "adTrackerBlocker";
+        QTest::newRow("family filter") << "familySafeFilterSwitch"
+                                       << "familySafeFilter";
+        QTest::newRow("public Wi-Fi") << "autoShieldPublicWifiSwitch"
+                                      << "autoShieldPublicWifi";
+        QTest::newRow("trusted Wi-Fi") << "pauseOnTrustedWifiSwitch"
+                                       << "pauseOnTrustedWifi";
+        QTest::newRow("live activity") << "iosLiveActivitySwitch"
+                                       << "iosLiveActivityEnabled";
+        QTest::newRow("quick tile") << "quickSettingsTileSwitch"
+                                    << "quickSettingsTileEnabled";
+    }
+
+    void eachSwitchTurnsItsOwnField()
+    {
+        QFETCH(QString, switchName);
+        QFETCH(QString, key);
+        const std::vector<std::pair<std::string, engine::ObservableValue<bool> &(*)()>> fields {
+            {"antiMalwarePhishing", &Shield::antiMalwarePhishing},
+            {"adTrackerBlocker", &Shield::adTrackerBlocker},
+            {"familySafeFilter", &Shield::familySafeFilter},
+            {"autoShieldPublicWifi", &Shield::autoShieldPublicWifi},
+            {"pauseOnTrustedWifi", &Shield::pauseOnTrustedWifi},
+            {"iosLiveActivityEnabled", &Shield::iosLiveActivityEnabled},
+            {"quickSettingsTileEnabled", &Shield::quickSettingsTileEnabled},
+            {"siriShortcutsEnabled", &Shield::siriShortcutsEnabled},
+        };
+        Window w;
+        SecurityScannerScreen *page = w.open(false);
+        std::map<std::string, bool> before;
+        for (const auto &[name, field] : fields)
+            before[name] = field().value();
+
+        auto *toggle = named<engine::ui::Switch>(page, switchName);
+        QCOMPARE(toggle->isChecked(), before.at(key.toStdString()));
+        toggle->click();
+        const json saved = parseJson(env->readDocument(kFile));
+        for (const auto &[name, field] : fields) {
+            const bool expected = name == key.toStdString() ? !before.at(name) : before.at(name);
+            QVERIFY2(field().value() == expected, name.c_str());
+            QVERIFY2(saved.at(name).get<bool>() == expected, name.c_str());
+        }
+        QCOMPARE(toggle->isChecked(), !before.at(key.toStdString()));
     }
 
     // Cancel keeps the typed name for the next opening; a blank name saves nothing; a name is

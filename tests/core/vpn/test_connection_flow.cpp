@@ -1,10 +1,12 @@
 #include "tests/core/vpn/connection_rig.h"
 
+#include "core/app/app_config.h"
 #include "core/services/iso_date_time.h"
 #include "engine/time.h"
 #include "tests/support/await.h"
 
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace kelvane;
 using testsupport::await;
@@ -73,7 +75,6 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("scenario");
         QTest::newRow("unreachable server")
             << QByteArray("{\"serverUnreachable\":true,\"timings\":{\"unreachableMs\":120000}}");
-        QTest::newRow("refused start: code 4 is ignored") << QByteArray("{\"startError\":1}");
     }
 
     void hostThatNeverConnectsEndsByTheLimit()
@@ -89,6 +90,118 @@ private Q_SLOTS:
         QVERIFY(!c.isConnected());
         QVERIFY(!c.isConnecting()); // the button is enabled again
         QVERIFY(rig.coreLog.contains(QStringLiteral("🔵 [VPN] Polling stage: VpnStage.")));
+    }
+
+    // What the host knows of a failed attempt ends it at once, and the user reads why: the
+    // host's message alone, a refusal of the credentials as such.
+    void hostFailureEndsTheAttemptAtOnce_data()
+    {
+        QTest::addColumn<QByteArray>("scenario");
+        QTest::addColumn<QString>("message");
+        const QString refused = QStringLiteral("The VPN server refused the user name or password.");
+        QTest::newRow("authentication rejected")
+            << QByteArray(R"({"authFailure":true})") << refused;
+        QTest::newRow("wrong password")
+            << QByteArray(R"({"validCredentials":[{"username":"eap-user","password":"other"}]})")
+            << refused;
+        QTest::newRow("refused start")
+            << QByteArray(R"({"startError":2})")
+            << QStringLiteral(
+                   "The VPN tunnel could not be started (The VPN configuration is disabled.).");
+        QTest::newRow("profile not saved")
+            << QByteArray(R"({"saveDenied":true})")
+            << QStringLiteral("The VPN profile could not be saved (permission denied).");
+    }
+
+    void hostFailureEndsTheAttemptAtOnce()
+    {
+        QFETCH(QByteArray, scenario);
+        QFETCH(QString, message);
+        ConnectionRig rig(scenario);
+        auto &c = rig.start();
+        engine::time::Stopwatch watch;
+        await(c._toggleConnection());
+        // The simulated system fails within a second or two; the limit is 30 s.
+        QVERIFY2(watch.elapsed() < std::chrono::seconds(5),
+                 qPrintable(QString::number(watch.elapsed().count())));
+        QCOMPARE(rig.messages, QStringList {message});
+        QVERIFY(!c.isConnected());
+        QVERIFY(!c.isConnecting());
+        QVERIFY(!c.killSwitchTriggered());
+        QVERIFY(!rig.env.hasDocument(KelvaneVpnService::kSessionFile));
+        rig.verifyNoSecrets();
+    }
+
+    // Nothing configured is not a server that is down: the user reads what to set and where,
+    // and no request is made.
+    void missingBackendSettingsAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("origin");
+        QTest::addColumn<QByteArray>("key");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("no origin") << QByteArray() << QByteArray("k")
+                                   << QStringLiteral("No backend is configured: set backendOrigin")
+                                   << QStringLiteral("KELVANE_BACKEND_ORIGIN");
+        QTest::newRow("plain http elsewhere")
+            << QByteArray("http://api.example.com") << QByteArray("k")
+            << QStringLiteral("The backend origin cannot be used (plain http")
+            << QStringLiteral("correct backendOrigin");
+        QTest::newRow("no key") << QByteArray("https://api.example.com") << QByteArray()
+                                << QStringLiteral("No API key is configured: set apiKey")
+                                << QStringLiteral("KELVANE_API_KEY");
+    }
+
+    void missingBackendSettingsAreNamed()
+    {
+        QFETCH(QByteArray, origin);
+        QFETCH(QByteArray, key);
+        QFETCH(QString, start);
+        QFETCH(QString, names);
+        if (!BackendSettings::defaultOrigin().isEmpty())
+            QSKIP("this build names a default backend origin");
+        ConnectionRig rig;
+        const auto set = [](const char *name, const QByteArray &value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        set("KELVANE_BACKEND_ORIGIN", origin);
+        set("KELVANE_API_KEY", key);
+        qputenv("KELVANE_API_KEY_FILE", rig.env.configDir().toUtf8() + "/no-such-key");
+        auto &c = rig.start();
+        await(c._toggleConnection());
+        qunsetenv("KELVANE_API_KEY_FILE");
+        QCOMPARE(rig.messages.size(), 1);
+        const QString message = rig.messages.first();
+        QVERIFY2(message.startsWith(start), qPrintable(message));
+        QVERIFY2(message.contains(names), qPrintable(message));
+        QVERIFY2(message.contains(AppConfig::configFilePath()), qPrintable(message));
+        QVERIFY(rig.backend.requests().isEmpty());
+        QVERIFY(!c.isConnecting());
+    }
+
+    // The key may live in a file of its own (a packager's location, or apiKeyFile): its first
+    // line, read only from a regular file of a few bytes.
+    void apiKeyFromItsFile()
+    {
+        testsupport::TestEnvironment env;
+        qunsetenv("KELVANE_API_KEY");
+        const QString path = env.configDir() + QStringLiteral("/api-key");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("  0123abcd  \nsecond line\n");
+        file.close();
+        qputenv("KELVANE_API_KEY_FILE", path.toUtf8());
+        QCOMPARE(BackendSettings::apiKey(), QStringLiteral("0123abcd"));
+        QVERIFY(QFile::resize(path, 1024 * 1024));
+        QCOMPARE(BackendSettings::apiKey(), QString());
+        const QString fifo = env.configDir() + QStringLiteral("/fifo-key");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        qputenv("KELVANE_API_KEY_FILE", fifo.toUtf8());
+        QCOMPARE(BackendSettings::apiKey(), QString()); // refused, not waited on
+        qunsetenv("KELVANE_API_KEY_FILE");
     }
 
     void dropWithKillSwitch_data()

@@ -120,17 +120,58 @@ private Q_SLOTS:
         QCOMPARE(rig.seen.first(), VpnStage::disconnected);
     }
 
-    // Error events on a working subscription are not a failed subscription.
-    void laterStreamErrorsAreNotReported()
+    // Error events on a working subscription are not a failed subscription: they are the
+    // host's report of a failed attempt, kept for the controller, and the tunnel is down.
+    void laterStreamErrorsAreNotAFailedSubscription()
     {
         engine::log::Capture log;
         Rig rig;
         QVERIFY(waitUntil([&] { return rig.seen.size() == 1; }));
         rig.host.sendStateError(QStringLiteral("ODD"), QStringLiteral("odd event"));
         rig.host.sendState(2);
-        QVERIFY(waitUntil([&] { return rig.seen.size() == 2; }));
-        QCOMPARE(rig.seen.last(), VpnStage::connected);
-        QVERIFY(!log.contains(QStringLiteral("TunnelAdapter: ")));
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 3; }));
+        QCOMPARE(rig.seen.mid(1), (QList<VpnStage> {VpnStage::disconnected, VpnStage::connected}));
+        QVERIFY(!log.contains(QStringLiteral("subscribing to the host's state events failed")));
+    }
+
+    void hostFailuresAreKeptForTheAttempt_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<VpnStage>("stage");
+        QTest::newRow("credentials refused")
+            << engine::vpn_channels::kAuthenticationRefused << VpnStage::denied;
+        QTest::newRow("keyring") << engine::vpn_channels::kKeychainFailed << VpnStage::disconnected;
+        QTest::newRow("tunnel") << engine::vpn_channels::kTunnelFailed << VpnStage::disconnected;
+    }
+
+    void hostFailuresAreKeptForTheAttempt()
+    {
+        QFETCH(QString, code);
+        QFETCH(VpnStage, stage);
+        Rig rig;
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 1; }));
+        auto &adapter = TunnelAdapter::instance();
+        await(adapter.startVpn(QStringLiteral("gw.example"), QStringLiteral("u|p")));
+        QVERIFY(!adapter.takeHostError());
+
+        // A host message is one bounded line.
+        rig.host.sendStateError(code, QStringLiteral("What\nwent wrong ") + QString(2000, u'x'));
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 3; }));
+        QCOMPARE(rig.seen.last(), stage);
+        QCOMPARE(adapter.lastStage(), stage);
+        const auto failure = adapter.takeHostError();
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), code);
+        QVERIFY(failure->message().startsWith(QStringLiteral("What went wrong xxx")));
+        QVERIFY(!failure->message().contains(u'\n'));
+        QVERIFY(failure->message().size() < 700);
+        QVERIFY(!adapter.takeHostError()); // handed over once
+
+        // A new start request forgets a failure nobody took.
+        rig.host.sendStateError(code, QStringLiteral("stale"));
+        QVERIFY(waitUntil([&] { return rig.seen.size() == 4; }));
+        await(adapter.startVpn(QStringLiteral("gw.example"), QStringLiteral("u|p")));
+        QVERIFY(!adapter.takeHostError());
     }
 
     void startVpnSendsArgumentsInOrderAfterConnecting()
