@@ -4,7 +4,6 @@
 #include "engine/platform/regular_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace kelvane::local_files {
 
@@ -43,22 +42,8 @@ std::optional<QString> readTrimmedText(const QString &fileName, qint64 maxBytes)
 void write(const QString &fileName, const QByteArray &content)
 {
     const QString path = pathOf(fileName);
-    engine::platform::removeInterruptedSaves(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemException(file.errorString(), path);
-    // The files hold secrets (the device token) and private data (monitored credentials): the
-    // user's own, whatever the umask says.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        throw FileSystemException(file.errorString(), path);
-    }
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        throw FileSystemException(file.errorString(), path);
-    }
-    if (!file.commit())
-        throw FileSystemException(file.errorString(), path);
+    if (const QString error = engine::platform::replaceFile(path, content); !error.isEmpty())
+        throw FileSystemException(error, path);
 }
 
 void remove(const QString &fileName)

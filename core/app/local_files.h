@@ -27,6 +27,7 @@ std::optional<QByteArray> read(const QString &fileName, qint64 maxBytes);
 // The content read as UTF-8 and trimmed; nothing when the file does not exist.
 std::optional<QString> readTrimmedText(const QString &fileName, qint64 maxBytes);
 
+// Replaces the file at its name (a link there is replaced too; its target is never written).
 void write(const QString &fileName, const QByteArray &content);
 
 // Deletes the file when it exists.
