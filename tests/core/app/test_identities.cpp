@@ -37,6 +37,18 @@ QString fileOf(Kind kind)
     return {};
 }
 
+// The forms as the backend knows them, written out here rather than taken from the code.
+bool hasItsForm(Kind kind, const QString &identity)
+{
+    static const QRegularExpression userId(QStringLiteral("^usr_\\d{13}_\\d{1,5}$"));
+    static const QRegularExpression token(QStringLiteral("^dtok_[0-9a-f]{48}$"));
+    static const QRegularExpression aiUserId(QStringLiteral("^usr_\\d{13}_[1-9]\\d{5}$"));
+    const QRegularExpression &form = kind == Kind::UserId ? userId
+        : kind == Kind::DeviceToken                       ? token
+                                                          : aiUserId;
+    return form.match(identity).hasMatch();
+}
+
 QCoro::Task<QString> get(Kind kind)
 {
     switch (kind) {
@@ -165,7 +177,7 @@ private Q_SLOTS:
         TestEnvironment env;
         env.writeDocument(fileOf(kind), stored);
         const QString identity = await(get(kind));
-        QVERIFY2(identities::isWellFormed(kind, identity), qPrintable(identity));
+        QVERIFY2(hasItsForm(kind, identity), qPrintable(identity));
         if (kept)
             QCOMPARE(identity.toUtf8(), stored.trimmed());
         else
@@ -229,7 +241,7 @@ private Q_SLOTS:
         ::lstat(native.constData(), &before);
 
         const QString identity = await(get(kind));
-        QVERIFY2(identities::isWellFormed(kind, identity), qPrintable(identity));
+        QVERIFY2(hasItsForm(kind, identity), qPrintable(identity));
         // The same value for the rest of the run, whether stored or not.
         QCOMPARE(await(get(kind)), identity);
 
@@ -260,8 +272,8 @@ private Q_SLOTS:
         const QString first = await(KelvaneVpnService::getDeviceToken());
         KelvaneVpnService::_cachedDeviceToken.clear();
         const QString second = await(KelvaneVpnService::getDeviceToken());
-        QVERIFY2(identities::isWellFormed(Kind::DeviceToken, first), qPrintable(first));
-        QVERIFY2(identities::isWellFormed(Kind::DeviceToken, second), qPrintable(second));
+        QVERIFY2(hasItsForm(Kind::DeviceToken, first), qPrintable(first));
+        QVERIFY2(hasItsForm(Kind::DeviceToken, second), qPrintable(second));
         QVERIFY(first.left(20) != second.left(20));
     }
 
