@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 
 namespace kelvane {
@@ -46,6 +47,14 @@ bool isStatusError(QNetworkReply::NetworkError error)
         error == QNetworkReply::ProtocolInvalidOperationError ||
         error == QNetworkReply::ProxyAuthenticationRequiredError ||
         (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+}
+
+// A control character in a header value would end the header line: what follows it would be
+// read as headers of its own. Such a value is never sent (DEL included).
+bool hasControlCharacter(const QByteArray &value)
+{
+    return std::any_of(value.cbegin(), value.cend(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
 }
 
 engine::SocketException socketError(QNetworkReply *reply, const QUrl &url)
@@ -135,6 +144,12 @@ QCoro::Task<HttpResponse> BackendClient::send(const BackendRequest &requestRef)
             QStringLiteral("backend origin \"%1\" cannot be used: %2").arg(origin, *problem));
     const QUrl url(origin + info.path);
     const HttpHeaders headers = headersFor(request.endpoint, request.userIdHeader);
+    for (const auto &[name, value] : headers) {
+        if (hasControlCharacter(value))
+            throw engine::FormatException(
+                QStringLiteral("the %1 header of %2 holds a control character; nothing was sent")
+                    .arg(QString::fromLatin1(name), info.path));
+    }
 
     QNetworkRequest netRequest(url);
     netRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,

@@ -1,24 +1,54 @@
 #include "core/app/identities.h"
 
 #include "core/app/local_files.h"
+#include "engine/debug_log.h"
 #include "engine/errors.h"
 #include "engine/time.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 namespace kelvane::identities {
 namespace {
+
 constexpr int kUserIdSuffixBound = 99999;
 constexpr int kAiSuffixBase = 100000;
 constexpr int kAiSuffixBound = 899999;
 constexpr int kDeviceTokenBytes = 24;
+
+// The ids are not secrets, but nobody should be able to work one out from the time it was made:
+// their random part comes from the system's generator too.
+int systemDraw(int bound)
+{
+    return int(QRandomGenerator::system()->bounded(bound));
+}
+
+struct Recipe
+{
+    const QString &fileName;
+    QString (*create)();
+};
+
+Recipe recipeOf(Kind kind)
+{
+    switch (kind) {
+    case Kind::UserId:
+        return {kUserIdFile, &newUserId};
+    case Kind::DeviceToken:
+        return {kDeviceTokenFile, &newDeviceToken};
+    case Kind::AiUserId:
+        return {kAiUserIdFile, &newAiUserId};
+    }
+    return {kUserIdFile, &newUserId};
+}
+
 } // namespace
 
 QString newUserId()
 {
     return QStringLiteral("usr_%1_%2")
         .arg(engine::time::currentMsSinceEpoch())
-        .arg(QRandomGenerator::global()->bounded(kUserIdSuffixBound));
+        .arg(systemDraw(kUserIdSuffixBound));
 }
 
 QString newDeviceToken()
@@ -34,27 +64,58 @@ QString newAiUserId()
 {
     return QStringLiteral("usr_%1_%2")
         .arg(engine::time::currentMsSinceEpoch())
-        .arg(kAiSuffixBase + QRandomGenerator::global()->bounded(kAiSuffixBound));
+        .arg(kAiSuffixBase + systemDraw(kAiSuffixBound));
 }
 
-QCoro::Task<QString> loadOrCreate(QString &cache, IdentityRecipe recipe)
+bool isWellFormed(Kind kind, const QString &text)
+{
+    // The millisecond part has 13 digits until the year 2286; a few more or fewer are allowed so
+    // that a clock set oddly does not cost the user their identity.
+    static const QRegularExpression userId(QStringLiteral("^usr_[0-9]{1,19}_[0-9]{1,5}$"));
+    static const QRegularExpression aiUserId(QStringLiteral("^usr_[0-9]{1,19}_[1-9][0-9]{5}$"));
+    static const QRegularExpression deviceToken(QStringLiteral("^dtok_[0-9a-f]{48}$"));
+    switch (kind) {
+    case Kind::UserId:
+        return userId.match(text).hasMatch();
+    case Kind::DeviceToken:
+        return deviceToken.match(text).hasMatch();
+    case Kind::AiUserId:
+        return aiUserId.match(text).hasMatch();
+    }
+    return false;
+}
+
+QCoro::Task<QString> loadOrCreate(QString &cache, Kind kind)
 {
     if (!cache.isEmpty())
         co_return cache;
+    const Recipe recipe = recipeOf(kind);
+    bool mayStore = true;
     try {
         if (const auto stored =
                 local_files::readTrimmedText(recipe.fileName, local_files::kMaxIdentityBytes);
-            stored && recipe.accept(*stored)) {
+            stored && isWellFormed(kind, *stored)) {
             cache = *stored;
             co_return cache;
         }
-        const QString fresh = recipe.create();
-        local_files::write(recipe.fileName, fresh.toUtf8());
-        cache = fresh;
-    } catch (const engine::Error &) {
-        if (cache.isEmpty())
-            cache = recipe.fallback();
+    } catch (const engine::Error &e) {
+        // What could not be read may still be the user's identity once the file is mended:
+        // it is not overwritten.
+        mayStore = false;
+        engine::log::print(QStringLiteral("Cannot read %1 (%2): a new identity serves this run")
+                               .arg(recipe.fileName, engine::describeError(e)));
     }
+    const QString fresh = recipe.create();
+    if (mayStore) {
+        try {
+            local_files::write(recipe.fileName, fresh.toUtf8());
+        } catch (const engine::Error &e) {
+            engine::log::print(
+                QStringLiteral("Cannot store %1 (%2): a new identity serves this run")
+                    .arg(recipe.fileName, engine::describeError(e)));
+        }
+    }
+    cache = fresh;
     co_return cache;
 }
 

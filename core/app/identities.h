@@ -2,7 +2,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <functional>
 #include <optional>
 
 // The app's self-made identities: created once, kept in a file of the documents directory,
@@ -14,24 +13,26 @@ inline const QString kDeviceTokenFile = QStringLiteral("kelvane_device_token.txt
 inline const QString kUserPhoneFile = QStringLiteral("kelvane_user_phone.txt");
 inline const QString kAiUserIdFile = QStringLiteral("kelvane_ai_user_id.txt");
 
-// "usr_" + milliseconds since the epoch + "_" + 0..99998.
-QString newUserId();
-// "dtok_" + 48 lowercase hex digits from the system's cryptographically secure generator.
-QString newDeviceToken();
-// "usr_" + milliseconds + "_" + 100000..999998 (always six digits).
-QString newAiUserId();
-
-struct IdentityRecipe
-{
-    QString fileName;
-    std::function<bool(const QString &stored)> accept; // is the trimmed stored text usable?
-    std::function<QString()> create; // a fresh identity
-    std::function<QString()> fallback; // when the file system fails
+enum class Kind {
+    UserId, // "usr_" + milliseconds since the epoch + "_" + 0..99998
+    DeviceToken, // "dtok_" + 48 lowercase hex digits: 24 bytes of the system's secure generator
+    AiUserId, // "usr_" + milliseconds + "_" + 100000..999998 (always six digits)
 };
 
-// Cache → file → new identity written to the file; on any file failure the recipe's fallback,
-// which is kept in the cache for the rest of the run and never written.
-QCoro::Task<QString> loadOrCreate(QString &cache, IdentityRecipe recipe);
+QString newUserId();
+QString newDeviceToken();
+QString newAiUserId();
+
+// Whether `text` has the form of that identity. Stored text of any other form (a hand edit, a
+// damaged file, line breaks that would end a header) is not used.
+bool isWellFormed(Kind kind, const QString &text);
+
+// Cache → file → a new identity of the kind. A new identity is written to the file when the
+// file is missing or holds no well-formed identity; a file that cannot be read (not a regular
+// file, too big, no permission) is left as it is. When the file cannot be read or written, the
+// new identity serves for the rest of the run only. Every identity is made the same way, so
+// none is ever derived from the clock alone.
+QCoro::Task<QString> loadOrCreate(QString &cache, Kind kind);
 
 // The trimmed content of a text file when not empty; nothing when missing, empty or unreadable.
 std::optional<QString> readOptionalText(const QString &fileName);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -117,22 +116,8 @@ void write(const QString &fileName, const QByteArray &content)
 {
     const QString path = pathOf(fileName);
     keepIfDamaged(path);
-    engine::platform::removeInterruptedSaves(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileSystemException(file.errorString(), path);
-    // The files hold secrets (the device token) and private data (monitored credentials): the
-    // user's own, whatever the umask says.
-    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        file.cancelWriting();
-        throw FileSystemException(file.errorString(), path);
-    }
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        throw FileSystemException(file.errorString(), path);
-    }
-    if (!file.commit())
-        throw FileSystemException(file.errorString(), path);
+    if (const QString error = engine::platform::replaceFile(path, content); !error.isEmpty())
+        throw FileSystemException(error, path);
 }
 
 void remove(const QString &fileName)

@@ -40,7 +40,8 @@ void markDamaged(const QString &fileName);
 // The content read as UTF-8 and trimmed; nothing when the file does not exist.
 std::optional<QString> readTrimmedText(const QString &fileName, qint64 maxBytes);
 
-// Replaces the file, keeping it first when it is marked damaged.
+// Replaces the file at its name (a link there is replaced too; its target is never written),
+// keeping it first when it is marked damaged.
 void write(const QString &fileName, const QByteArray &content);
 
 // Deletes the file when it exists, keeping it first when it is marked damaged.

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace kelvane {
 namespace {
@@ -74,13 +77,15 @@ QString jsonToText(const json &value)
     return fromStd(value.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
-json parseJson(const QByteArray &text)
+namespace {
+
+json parseWith(const QByteArray &text, const json::parser_callback_t &callback)
 {
     if (!engine::json_nesting::within(text))
         throw engine::FormatException(QStringLiteral("JSON nested deeper than %1 levels")
                                           .arg(engine::json_nesting::kMaxDepth));
     try {
-        return json::parse(text.constData(), text.constData() + text.size());
+        return json::parse(text.constData(), text.constData() + text.size(), callback);
     } catch (const json::exception &e) {
         // The parser quotes the text it stopped at ("last read: '...'"): outside data that may
         // hold a password. The position is all a reader of the message needs.
@@ -89,6 +94,42 @@ json parseJson(const QByteArray &text)
             message.erase(quoted);
         throw engine::FormatException(QString::fromStdString(message));
     }
+}
+
+} // namespace
+
+json parseJson(const QByteArray &text)
+{
+    return parseWith(text, nullptr);
+}
+
+json parseJsonUniqueKeys(const QByteArray &text)
+{
+    // The keys seen so far in each object being read, innermost last (at most kMaxDepth).
+    std::vector<std::set<std::string>> open;
+    bool duplicate = false;
+    json value = parseWith(text, [&](int, json::parse_event_t event, json &parsed) {
+        switch (event) {
+        case json::parse_event_t::object_start:
+            open.emplace_back();
+            break;
+        case json::parse_event_t::object_end:
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case json::parse_event_t::key:
+            if (!open.empty() && !open.back().insert(parsed.get<std::string>()).second)
+                duplicate = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    });
+    if (duplicate)
+        // The key is outside text (possibly a secret's own name, spelled any way): not quoted.
+        throw engine::FormatException(QStringLiteral("an object of the JSON text has a key twice"));
+    return value;
 }
 
 json parseJsonObject(const QByteArray &text)

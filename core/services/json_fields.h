@@ -19,6 +19,10 @@ QString jsonToText(const json &value);
 // Decodes UTF-8 JSON text; raises engine::FormatException when it is not JSON or nests deeper
 // than engine::json_nesting::kMaxDepth. The message never quotes the text.
 json parseJson(const QByteArray &text);
+// Like parseJson, and no object may hold the same key twice (compared once decoded, so
+// "a_b" and "a\u005fb" are the same key): which of two values would count is ambiguous, so such
+// a text is refused with engine::FormatException rather than read as its last value.
+json parseJsonUniqueKeys(const QByteArray &text);
 // Like parseJson, and the value must be an object.
 json parseJsonObject(const QByteArray &text);
 

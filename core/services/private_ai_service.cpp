@@ -141,13 +141,7 @@ QCoro::Task<ChatMessage> KelvanePrivateAIService::generateResponse(QList<ChatMes
 
 QCoro::Task<QString> KelvanePrivateAIService::getUserId()
 {
-    co_return co_await identities::loadOrCreate(
-        _cachedAiUserId,
-        {identities::kAiUserIdFile, [](const QString &stored) { return !stored.isEmpty(); },
-         &identities::newAiUserId,
-         []() {
-             return QStringLiteral("usr_%1").arg(engine::time::currentMsSinceEpoch());
-         }});
+    co_return co_await identities::loadOrCreate(_cachedAiUserId, identities::Kind::AiUserId);
 }
 
 } // namespace kelvane

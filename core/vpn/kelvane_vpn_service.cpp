@@ -52,12 +52,31 @@ QString nowText()
     return isoLocalDateTime(engine::time::now());
 }
 
+// The secrets a failure report of the current call must not show: the device token and the
+// API key it sent, and the password texts its answer carried.
+QStringList &callSecrets()
+{
+    static QStringList secrets;
+    return secrets;
+}
+
+QStringList knownSecrets()
+{
+    return callSecrets() + QStringList {BackendSettings::apiKey()};
+}
+
+// Response headers by name and value, the value of any header that names or carries a secret
+// (a cookie, a token, "ikev2_password=..." in a debug header) hidden whole.
 QString headerText(const HttpHeaders &headers)
 {
     QStringList parts;
-    for (const auto &[name, value] : headers)
-        parts << QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromUtf8(value);
-    return outsideText(parts.join(QStringLiteral(", ")));
+    for (const auto &[name, value] : headers) {
+        const QString nameText = QString::fromLatin1(name);
+        const QString valueText = QString::fromUtf8(value);
+        parts << nameText + QStringLiteral(": ") +
+                (mentionsSecret(nameText) || mentionsSecret(valueText) ? kRedacted : valueText);
+    }
+    return outsideText(parts.join(QStringLiteral(", ")), knownSecrets());
 }
 
 void logStackTrace()
@@ -69,7 +88,8 @@ void logStackTrace()
 void logFailureDetails(const std::exception &e)
 {
     vlog(kFailure, QStringLiteral("Error type: ") + engine::errorTypeName(e));
-    vlog(kFailure, QStringLiteral("Error message: ") + outsideText(engine::describeError(e)));
+    vlog(kFailure,
+         QStringLiteral("Error message: ") + outsideText(engine::describeError(e), knownSecrets()));
     logStackTrace();
 }
 
@@ -99,6 +119,7 @@ void KelvaneVpnService::resetForTesting()
     _lastAttemptTime.reset();
     _cachedUserId.clear();
     _cachedDeviceToken.clear();
+    callSecrets().clear();
     stageLogger().reset();
 }
 
@@ -163,6 +184,7 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         vlog(kProgress, QStringLiteral("STEP 2: Fetch Configuration"));
         const QString userId = co_await getUserId();
         const QString deviceToken = co_await getDeviceToken();
+        callSecrets() = {deviceToken, BackendSettings::apiKey()};
         json body;
         body["serverId"] = serverId.toStdString();
         body["protocol"] = "ikev2";
@@ -184,7 +206,11 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
         const BackendRequest request {Endpoint::Connect, body, {}, kTag};
         const HttpResponse response = co_await BackendClient::send(request);
-        const QString redactedBody = outsideText(QString::fromUtf8(response.body), {deviceToken});
+        // The body is read for its meaning before any of it is shown: the password is hidden
+        // however its key is spelled, and its text wherever else it appears, here and below.
+        QStringList answerSecrets;
+        const QString redactedBody = redactBody(response.body, callSecrets(), &answerSecrets);
+        callSecrets() += answerSecrets;
         vlog(kProgress, QStringLiteral("Response time: %1ms").arg(response.elapsedMs));
         vlog(kProgress, QStringLiteral("Response status: %1").arg(response.status));
         vlog(kProgress, QStringLiteral("Response headers: ") + headerText(response.headers));
@@ -216,7 +242,9 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
                 keys << QString::fromStdString(item.key());
         }
         vlog(kSuccess, QStringLiteral("JSON decoded successfully"));
-        vlog(kProgress, QStringLiteral("Config keys: ") + keys.join(QStringLiteral(", ")));
+        vlog(kProgress,
+             QStringLiteral("Config keys: ") +
+                 outsideText(keys.join(QStringLiteral(", ")), callSecrets()));
         vlog(kProgress, QStringLiteral("Config entries: %1").arg(keys.size()));
 
         vlog(kProgress, QStringLiteral("STEP 4: Validate Configuration Fields"));
@@ -232,13 +260,15 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
                                         .arg(QString::fromUtf8(endpointValue.type_name())));
         const QString username = jsonToText(config.at("ikev2_username"));
         const QString password = jsonToText(config.at("ikev2_password"));
+        callSecrets() << password;
         const QString endpoint = jsonToText(endpointValue);
         const QString credential = username + QLatin1Char('|') + password;
         // Only a host name or address (and a port) goes on to the system's VPN profile.
         const auto host = tunnel_config::endpointHost(endpoint);
         if (!host) {
             vlog(kFailure,
-                 QStringLiteral("INVALID SERVER ENDPOINT: ") + outsideText(endpoint, {password}));
+                 QStringLiteral("INVALID SERVER ENDPOINT: ") +
+                     outsideText(endpoint, callSecrets()));
             throw engine::KelvaneException(
                 QStringLiteral("Invalid server_endpoint in config: expected a host name or "
                                "address with an optional port"));
@@ -247,19 +277,19 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
         vlog(kSuccess, QStringLiteral("STEP 4: Validation passed"));
         vlog(kProgress, QString(40, QLatin1Char('-')));
         vlog(kProgress,
-             QStringLiteral("Credential: ") + outsideText(username, {password}) + QLatin1Char('|') +
-                 kRedacted);
+             QStringLiteral("Credential: ") + outsideText(username, callSecrets()) +
+                 QLatin1Char('|') + kRedacted);
         vlog(kProgress, QString(40, QLatin1Char('-')));
         vlog(kProgress, QStringLiteral("Credential length: %1").arg(credential.size()));
         vlog(kProgress,
              QStringLiteral(
                  "STEP 6: Pre-connection Validation (endpoint: %1, credential length: %2)")
-                 .arg(endpoint)
+                 .arg(outsideText(endpoint, callSecrets()))
                  .arg(credential.size()));
 
         vlog(kProgress, QStringLiteral("STEP 7: Start VPN Tunnel"));
-        vlog(kProgress, QStringLiteral("Clean host: ") + *host);
-        vlog(kProgress, QStringLiteral("Raw endpoint: ") + endpoint);
+        vlog(kProgress, QStringLiteral("Clean host: ") + outsideText(*host, callSecrets()));
+        vlog(kProgress, QStringLiteral("Raw endpoint: ") + outsideText(endpoint, callSecrets()));
         QElapsedTimer startClock;
         startClock.start();
         co_await _wireguard().startVpn(*host, credential);
@@ -280,9 +310,12 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
             vlog(kFailure, QStringLiteral("ArgumentError - invalid argument somewhere"));
         if (auto *platform = dynamic_cast<const engine::PlatformException *>(&e)) {
             vlog(kFailure, QStringLiteral("PlatformException - native platform error"));
-            vlog(kFailure, QStringLiteral("Code: ") + platform->code());
-            vlog(kFailure, QStringLiteral("Message: ") + platform->message());
-            vlog(kFailure, QStringLiteral("Details: ") + platform->details().toDebugString());
+            vlog(kFailure, QStringLiteral("Code: ") + outsideText(platform->code(), callSecrets()));
+            vlog(kFailure,
+                 QStringLiteral("Message: ") + outsideText(platform->message(), callSecrets()));
+            vlog(kFailure,
+                 QStringLiteral("Details: ") +
+                     outsideText(platform->details().toDebugString(), callSecrets()));
         }
         vlog(kFailure, QStringLiteral("Connection attempt %1 failed").arg(attempt));
         logEnd();
@@ -370,7 +403,8 @@ QCoro::Task<bool> KelvaneVpnService::checkServerHealth()
         vlog(kProgress, QStringLiteral("Response headers: ") + headerText(response.headers));
         vlog(kProgress, QStringLiteral("Response body length: %1").arg(response.body.size()));
         vlog(kProgress,
-             QStringLiteral("Response body: ") + outsideText(QString::fromUtf8(response.body)));
+             QStringLiteral("Response body: ") +
+                 redactBody(response.body, {BackendSettings::apiKey()}));
         healthy = response.ok();
         if (healthy)
             vlog(kSuccess, QStringLiteral("Server is HEALTHY"));

@@ -47,7 +47,9 @@ bool isPort(const QString &port)
 
 std::optional<json> decode(const QByteArray &body)
 {
-    json decoded = parseJson(body);
+    // A key twice (however spelled) would let two parts of the app read two different
+    // passwords: the redaction one and the tunnel another.
+    json decoded = parseJsonUniqueKeys(body);
     if (decoded.is_null())
         return std::nullopt;
     if (!decoded.is_object())
@@ -62,6 +64,10 @@ std::optional<QString> missingField(const json &config)
     for (const QString &field : kRequiredFields) {
         const auto it = config.find(field.toStdString());
         if (it == config.end() || it->is_null() || jsonToText(*it).isEmpty())
+            return field;
+        // A password that is not text has no agreed meaning: the JSON text of an array or a
+        // number is not a password the backend issued.
+        if (field == kPasswordField && !it->is_string())
             return field;
     }
     return std::nullopt;

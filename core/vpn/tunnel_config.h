@@ -10,17 +10,19 @@
 // POST /api/connect, and the session file kept between runs.
 namespace kelvane::tunnel_config {
 
+inline const QString kPasswordField = QStringLiteral("ikev2_password");
+
 // The fields a configuration must carry, in the order they are checked.
-inline const QStringList kRequiredFields {QStringLiteral("ikev2_username"),
-                                          QStringLiteral("ikev2_password"),
+inline const QStringList kRequiredFields {QStringLiteral("ikev2_username"), kPasswordField,
                                           QStringLiteral("server_endpoint")};
 
 // The configuration in a 200 answer: an object, or nothing for JSON null. Raises
-// engine::FormatException when the body is not JSON (or nests too deep), engine::TypeError when
-// it holds another kind of value.
+// engine::FormatException when the body is not JSON (or nests too deep, or an object has a key
+// twice), engine::TypeError when it holds another kind of value.
 std::optional<json> decode(const QByteArray &body);
 
-// The first required field that is absent, null or empty as text; nothing when all are present.
+// The first required field that is absent, null or empty as text (the password: anything but a
+// non-empty string); nothing when all are present.
 std::optional<QString> missingField(const json &config);
 
 // The host part of a server endpoint that is a host name or an IPv4 address, optionally

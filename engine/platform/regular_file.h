@@ -27,11 +27,19 @@ struct FileContent
 // grew beyond the limit is refused without reading more than the limit allows.
 FileContent readRegularFile(const QString &path, qint64 maxBytes);
 
-// A save replaces a file by linking the finished copy in beside it, under the file's name, a dot
-// and six random letters or digits, and renaming that over the file. A process killed between
-// the two leaves the copy behind. Removes such copies of `path` (regular files only, never what
-// a link points to), so that crashes do not pile them up in the app's folders; a save calls it
-// before writing the same file. One process writes each file, so no save in progress is hit.
+// Replaces the file at `path` whole and atomically with `content`, readable and writable by the
+// user only: the content is written to an unnamed file in the same directory, linked in beside
+// the file once whole (under a fresh name, never through a link), and renamed over the name.
+// Whatever stands at the name (a link, a FIFO) is itself replaced, so a save never writes
+// through a link to its target; a directory there makes the save fail. Copies that interrupted
+// saves left are removed first. Returns why the save failed, or an empty text on success.
+QString replaceFile(const QString &path, const QByteArray &content);
+
+// A save links its finished copy in beside the file, under the file's name, a dot and six random
+// letters or digits, and renames that over the file. A process killed between the two leaves the
+// copy behind. Removes such copies of `path` (regular files only, never what a link points to),
+// so that crashes do not pile them up in the app's folders; a save calls it before writing the
+// same file. One process writes each file, so no save in progress is hit.
 void removeInterruptedSaves(const QString &path);
 
 } // namespace engine::platform

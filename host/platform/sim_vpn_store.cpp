@@ -4,7 +4,6 @@
 #include "engine/platform/regular_file.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -158,13 +157,9 @@ bool SimVpnStore::write(const SimVpnState &state) const
 {
     if (!QDir().mkpath(_dir))
         return false;
-    engine::platform::removeInterruptedSaves(filePath());
-    QSaveFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QByteArray::fromStdString(stateToJson(state).dump()));
-    return file.commit();
+    return engine::platform::replaceFile(filePath(),
+                                         QByteArray::fromStdString(stateToJson(state).dump()))
+        .isEmpty();
 }
 
 } // namespace host::platform

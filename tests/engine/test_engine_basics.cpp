@@ -2,12 +2,17 @@
 #include "engine/debug_log.h"
 #include "engine/observable_value.h"
 #include "engine/platform/documents.h"
+#include "engine/platform/regular_file.h"
 #include "engine/time.h"
 #include "tests/support/test_environment.h"
 
 #include "tests/support/await.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace engine;
 using testsupport::waitUntil;
@@ -164,6 +169,89 @@ private Q_SLOTS:
         blocker.close();
         qputenv("KELVANE_DOCUMENTS_DIR", blocker.fileName().toUtf8() + "/sub");
         QVERIFY(!platform::documentsDirectory().has_value());
+    }
+
+    void saveReplacesTheNameItself_data()
+    {
+        QTest::addColumn<QString>("atName");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("regular file") << "file" << true;
+        QTest::newRow("link to a file") << "link" << true;
+        QTest::newRow("dangling link") << "dangling link" << true;
+        QTest::newRow("link to a directory") << "directory link" << true;
+        QTest::newRow("FIFO") << "fifo" << true;
+        QTest::newRow("directory") << "directory" << false;
+    }
+
+    // A save puts a new file at the name: never writes through a link to its target, never
+    // blocks on a FIFO, and leaves nothing but the file behind.
+    void saveReplacesTheNameItself()
+    {
+        QFETCH(QString, atName);
+        QFETCH(bool, saved);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state.json"));
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const auto write = [](const QString &file, const QByteArray &content) {
+            QFile f(file);
+            return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+        };
+        if (atName == QLatin1String("file")) {
+            QVERIFY(write(path, "old content, longer than the new"));
+        } else if (atName == QLatin1String("link")) {
+            QVERIFY(write(target, "the target's own"));
+            QVERIFY(QFile::link(target, path));
+        } else if (atName == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(target, path));
+        } else if (atName == QLatin1String("directory link")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("target")));
+            QVERIFY(QFile::link(target, path));
+        } else if (atName == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (atName == QLatin1String("directory")) {
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("state.json")));
+        }
+        const QStringList before =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+
+        const QString error = platform::replaceFile(path, "{\"saved\":true}");
+
+        QCOMPARE(error.isEmpty(), saved);
+        if (saved) {
+            const QFileInfo info(path);
+            QVERIFY(!info.isSymLink());
+            QVERIFY(info.isFile());
+            struct stat mode
+            {
+            };
+            QCOMPARE(::stat(QFile::encodeName(path).constData(), &mode), 0);
+            QCOMPARE(int(mode.st_mode & 0777), 0600);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("{\"saved\":true}"));
+        }
+        // Whatever a link pointed to is as it was.
+        if (atName == QLatin1String("link")) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("the target's own"));
+        } else if (atName == QLatin1String("dangling link")) {
+            QVERIFY(!QFileInfo::exists(target));
+        } else if (atName == QLatin1String("directory link")) {
+            QVERIFY(QDir(target).isEmpty());
+        }
+        // No copy is left beside the file, saved or not.
+        QStringList after =
+            QDir(dir.path())
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList expected = before;
+        if (!expected.contains(QStringLiteral("state.json")))
+            expected << QStringLiteral("state.json");
+        expected.sort();
+        after.sort();
+        QCOMPARE(after, expected);
     }
 
     void broadcastDeliversLaterToCurrentListeners()

@@ -1,6 +1,8 @@
 #include "host/platform/sim_vpn_store.h"
 #include "host/platform/simulator/sim_vpn_scenario.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -141,6 +143,29 @@ private Q_SLOTS:
         const SimVpnState state = SimVpnStore::parse(json);
         QVERIFY(!state.tunnelUp);
         QVERIFY(!state.profile);
+    }
+
+    // The profile is saved at its own name: a link placed there is replaced, and the file it
+    // points to keeps its content.
+    void profileSaveReplacesALinkAtItsName()
+    {
+        QTemporaryDir dir;
+        const SimVpnStore store(dir.path());
+        const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("precious");
+        file.close();
+        QVERIFY(QFile::link(victim, store.filePath()));
+
+        SimVpnState state;
+        state.tunnelUp = true;
+        QVERIFY(store.write(state));
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("precious"));
+        QVERIFY(!QFileInfo(store.filePath()).isSymLink());
+        QVERIFY(store.read().tunnelUp);
     }
 
     void environmentNamesTheFile()

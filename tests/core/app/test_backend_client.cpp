@@ -1,5 +1,6 @@
 // The one backend client: what it counts as an answer and what it refuses.
 #include "core/app/backend_client.h"
+#include "core/app/outside_text.h"
 #include "engine/debug_log.h"
 #include "tests/support/await.h"
 #include "tests/support/fake_backend.h"
@@ -107,6 +108,90 @@ private Q_SLOTS:
         const HttpResponse response = rig.send(Endpoint::EsimPlans);
         QCOMPARE(response.status, 200);
         QCOMPARE(response.body, body);
+    }
+
+    void headerValuesWithControlCharactersAreNeverSent_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("CR LF and a header") << QStringLiteral("usr_1\r\nX-Injected: yes");
+        QTest::newRow("LF alone") << QStringLiteral("usr_1\nX-Injected: yes");
+        QTest::newRow("CR alone") << QStringLiteral("usr_1\rX-Injected: yes");
+        QTest::newRow("NUL") << QStringLiteral("usr_1") + QChar(0) + QStringLiteral("x");
+        QTest::newRow("tab") << QStringLiteral("usr_1\tx");
+        QTest::newRow("DEL") << QStringLiteral("usr_1\x7fx");
+    }
+
+    // A header value that could end its line (and start a header of its own) stops the request
+    // at the client, whoever built the value.
+    void headerValuesWithControlCharactersAreNeverSent()
+    {
+        QFETCH(QString, value);
+        Rig rig;
+        rig.backend.setJson("POST", QStringLiteral("/api/ai/chat"), R"({"response":"ok"})");
+        const BackendRequest request {Endpoint::AiChat, json::object(), value,
+                                      QStringLiteral("test")};
+        QVERIFY_THROWS_EXCEPTION(engine::FormatException, await(BackendClient::send(request)));
+        QCOMPARE(rig.backend.requests().size(), 0);
+
+        const BackendRequest clean {Endpoint::AiChat, json::object(), QStringLiteral("usr_1_2"),
+                                    QStringLiteral("test")};
+        QCOMPARE(await(BackendClient::send(clean)).status, 200);
+        QCOMPARE(rig.backend.requests().size(), 1);
+    }
+
+    void secretNamesAreRecognisedHoweverWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("secret");
+        QTest::newRow("plain") << "ikev2_password" << true;
+        QTest::newRow("other case and separator") << "IKEv2-Password" << true;
+        QTest::newRow("JSON escape") << "ikev2\\u005fpassword" << true;
+        QTest::newRow("escaped letters") << "\\u0069kev2_p\\u0061ssw\\x6frd" << true;
+        QTest::newRow("URL escapes") << "ikev2%5Fp%61ssword" << true;
+        QTest::newRow("escaped escape") << "ikev2_%2570assword" << true;
+        QTest::newRow("HTML entities") << "ikev2_&#112;ass&#x77;ord" << true;
+        QTest::newRow("full-width letters") << QStringLiteral("ｐａｓｓｗｏｒｄ") << true;
+        QTest::newRow("zero-width break") << QStringLiteral("pass\u200Bword") << true;
+        QTest::newRow("device token") << "device_token" << true;
+        QTest::newRow("API key header") << "X-API-Key" << true;
+        QTest::newRow("bearer") << "Authorization" << true;
+        QTest::newRow("user name") << "ikev2_username" << false;
+        QTest::newRow("endpoint") << "server_endpoint" << false;
+        QTest::newRow("error page") << "<html>502 Bad Gateway</html>" << false;
+    }
+
+    void secretNamesAreRecognisedHoweverWritten()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, secret);
+        QCOMPARE(mentionsSecret(text), secret);
+    }
+
+    // Response headers and composed texts: a quoted secret key's value goes whole, an array
+    // included, however the key is escaped; a cut-off text still loses its value.
+    void secretValuesInTextAreHiddenWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("redacted");
+        QTest::newRow("string") << "x {\"ikev2_password\":\"a b\"} y"
+                                << "x {\"ikev2_password\":\"***REDACTED***\"} y";
+        QTest::newRow("escaped key") << "{\"ikev2\\u005fpassword\" : \"a\"}"
+                                     << "{\"ikev2\\u005fpassword\" : \"***REDACTED***\"}";
+        QTest::newRow("array") << "{\"ikev2_password\":[\"a\",\"b]\"],\"n\":1}"
+                               << "{\"ikev2_password\":\"***REDACTED***\",\"n\":1}";
+        QTest::newRow("number") << "{\"deviceToken\":1234,\"n\":1}"
+                                << "{\"deviceToken\":\"***REDACTED***\",\"n\":1}";
+        QTest::newRow("cut off") << "{\"ikev2_password\":\"abc"
+                                 << "{\"ikev2_password\":\"***REDACTED***\"";
+        QTest::newRow("other keys stay") << "{\"user\":\"u\"}"
+                                         << "{\"user\":\"u\"}";
+    }
+
+    void secretValuesInTextAreHiddenWhole()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, redacted);
+        QCOMPARE(redactSecrets(text), redacted);
     }
 
     // The decoder's message names the position, never the text it stopped at.

@@ -59,18 +59,20 @@ QHash<QString, Reader> readers()
     all.insert(QStringLiteral("user id"),
                {identities::kUserIdFile, padded("usr_", 8 * 1024, ""), {}, [](const auto &) {
                     const QString id = await(KelvaneVpnService::getUserId());
-                    QVERIFY2(matches(QStringLiteral("^usr_\\d{13}$"), id), qPrintable(id.left(40)));
+                    QVERIFY2(matches(QStringLiteral("^usr_\\d{13}_\\d{1,5}$"), id),
+                             qPrintable(id.left(40)));
                 }});
     all.insert(QStringLiteral("device token"),
                {identities::kDeviceTokenFile, padded("dtok_", 8 * 1024, ""), {}, [](const auto &) {
                     const QString token = await(KelvaneVpnService::getDeviceToken());
-                    QVERIFY2(matches(QStringLiteral("^dtok_\\d+$"), token),
+                    QVERIFY2(matches(QStringLiteral("^dtok_[0-9a-f]{48}$"), token),
                              qPrintable(token.left(40)));
                 }});
     all.insert(QStringLiteral("AI user id"),
                {identities::kAiUserIdFile, padded("usr_", 8 * 1024, ""), {}, [](const auto &) {
                     const QString id = await(KelvanePrivateAIService::getUserId());
-                    QVERIFY2(matches(QStringLiteral("^usr_\\d{13}$"), id), qPrintable(id.left(40)));
+                    QVERIFY2(matches(QStringLiteral("^usr_\\d{13}_\\d{6}$"), id),
+                             qPrintable(id.left(40)));
                 }});
     all.insert(
         QStringLiteral("phone"),

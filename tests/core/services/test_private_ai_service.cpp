@@ -235,17 +235,37 @@ private Q_SLOTS:
         QCOMPARE(await(AI::getUserId()), id);
         // A new process reads the stored one, trimmed.
         AI::_cachedAiUserId.clear();
-        env->writeDocument(QStringLiteral("kelvane_ai_user_id.txt"), " usr_stored \n");
-        QCOMPARE(await(AI::getUserId()), QStringLiteral("usr_stored"));
+        env->writeDocument(QStringLiteral("kelvane_ai_user_id.txt"),
+                           " usr_1700000000000_123456 \n");
+        QCOMPARE(await(AI::getUserId()), QStringLiteral("usr_1700000000000_123456"));
     }
 
     void userIdFallsBackWithoutDocuments()
     {
         servicetest::makeDocumentsUnavailable(*env);
         const QString id = await(AI::getUserId());
-        QVERIFY2(QRegularExpression(QStringLiteral("^usr_\\d{13}$")).match(id).hasMatch(),
-                 qPrintable(id));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^usr_\\d{13}_[1-9]\\d{5}$")).match(id).hasMatch(),
+            qPrintable(id));
         QCOMPARE(await(AI::getUserId()), id);
+    }
+
+    // A stored id that would carry a header of its own is not used: the request carries a fresh
+    // id, and the backend sees no header the app did not set.
+    void storedIdWithLineBreaksInjectsNoHeader()
+    {
+        env->writeDocument(QStringLiteral("kelvane_ai_user_id.txt"),
+                           "usr_1700000000000_123456\r\nX-Injected: yes");
+        answerChat(200, R"({"response":"ok"})");
+        QCOMPARE(ask(QStringLiteral("Oi")).text, QStringLiteral("ok"));
+        const auto request = backend->requestsTo(kChatPath).at(0);
+        QVERIFY(request.header("X-Injected").isEmpty());
+        const QByteArray sent = request.header("X-User-Id");
+        QVERIFY2(QRegularExpression(QStringLiteral("^usr_\\d{13}_[1-9]\\d{5}$"))
+                     .match(QString::fromLatin1(sent))
+                     .hasMatch(),
+                 sent.constData());
+        QCOMPARE(env->readDocument(QStringLiteral("kelvane_ai_user_id.txt")), sent);
     }
 
     void models_data()

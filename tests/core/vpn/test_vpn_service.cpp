@@ -204,6 +204,106 @@ private Q_SLOTS:
             QVERIFY2(line.size() < 700, qPrintable(line.left(100)));
     }
 
+    // The password is found by what the answer means, not by how its key is written: hidden
+    // under its key in any spelling, wherever its text appears again, and whole when it is not
+    // text (which is then no password at all). The device token and the API key likewise.
+    // `shown` is part of what the user reads (the error) or, for a 200, of the logged body.
+    void secretsAreHiddenHoweverTheyAreSpelled_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        const QStringList password {QStringLiteral("s3cr3t-pass")};
+        const QByteArray rest =
+            R"("ikev2_username":"eap-user","server_endpoint":"gw1.example.net")";
+        QTest::newRow("plain key") << 500 << QByteArray(R"({"ikev2_password":"s3cr3t-pass"})")
+                                   << R"(500 - {"ikev2_password":"***REDACTED***"})" << password;
+        QTest::newRow("\\u005f escape")
+            << 500 << QByteArray(R"({"ikev2\u005fpassword":"s3cr3t-pass"})")
+            << R"(500 - {"ikev2_password":"***REDACTED***"})" << password;
+        QTest::newRow("letters escaped")
+            << 500 << QByteArray(R"({"\u0069kev2_p\u0061ssword":"s3cr3t-pass","code":7})")
+            << R"(500 - {"ikev2_password":"***REDACTED***","code":7})" << password;
+        QTest::newRow("escape in the value")
+            << 500 << QByteArray(R"({"ikev2_password":"s3cr3t\u002dpass"})")
+            << R"({"ikev2_password":"***REDACTED***"})" << password;
+        QTest::newRow("nested")
+            << 500 << QByteArray(R"({"error":{"request":{"ikev2\u005Fpassword":"s3cr3t-pass"}}})")
+            << R"({"error":{"request":{"ikev2_password":"***REDACTED***"}}})" << password;
+        QTest::newRow("repeated under another key, 200")
+            << 200 << R"({"ikev2\u005fpassword":"s3cr3t-pass","echo":"<s3cr3t-pass>",)" + rest + "}"
+            << R"("echo":"<***REDACTED***>")" << password;
+        QTest::newRow("array password")
+            << 200 << R"({"ikev2_password":["s3cr3t","-pass"],)" + rest + "}"
+            << "Missing required field in config: ikev2_password"
+            << QStringList {QStringLiteral("s3cr3t"), QStringLiteral("-pass")};
+        QTest::newRow("object password")
+            << 200 << R"({"ikev2_password":{"v":"s3cr3t-pass"},)" + rest + "}"
+            << "Missing required field in config: ikev2_password" << password;
+        QTest::newRow("number password") << 200 << R"({"ikev2_password":73317331,)" + rest + "}"
+                                         << "Missing required field in config: ikev2_password"
+                                         << QStringList {QStringLiteral("73317331")};
+        QTest::newRow("duplicate key, escaped twin")
+            << 200
+            << R"({"ikev2_password":"decoy-pass","ikev2\u005fpassword":"s3cr3t-pass",)" + rest + "}"
+            << "FormatException: an object of the JSON text has a key twice"
+            << QStringList {QStringLiteral("s3cr3t-pass"), QStringLiteral("decoy-pass")};
+        QTest::newRow("duplicate key, same spelling")
+            << 200
+            << R"({"ikev2_password":"decoy-pass",)" + rest + R"(,"ikev2_password":"s3cr3t-pass"})"
+            << "FormatException: an object of the JSON text has a key twice"
+            << QStringList {QStringLiteral("s3cr3t-pass"), QStringLiteral("decoy-pass")};
+        QTest::newRow("not JSON, names the key") << 500 << QByteArray("ikev2_password=s3cr3t-pass")
+                                                 << "500 - (26 bytes withheld" << password;
+        QTest::newRow("cut-off JSON, escaped key")
+            << 500 << QByteArray(R"({"ikev2\u005fpassword":"s3cr3t-pass")") << "bytes withheld"
+            << password;
+        QTest::newRow("not JSON, URL-escaped key")
+            << 500 << QByteArray("ikev2%5Fp%61ssword=s3cr3t-pass") << "bytes withheld" << password;
+        QTest::newRow("device token echoed")
+            << 500 << QByteArray(R"({"echo":"%TOKEN%"})") << R"({"echo":"***REDACTED***"})"
+            << QStringList {QStringLiteral("%TOKEN%")};
+        QTest::newRow("device token key escaped")
+            << 500 << QByteArray(R"({"device\u0054oken":"tok-9f8e7d"})")
+            << R"({"deviceToken":"***REDACTED***"})" << QStringList {QStringLiteral("tok-9f8e7d")};
+        QTest::newRow("API key in plain text")
+            << 500 << QByteArray("upstream refused %KEY%")
+            << "500 - upstream refused ***REDACTED***" << QStringList {QStringLiteral("%KEY%")};
+        QTest::newRow("plain text is shown")
+            << 500 << QByteArray("Bad Gateway") << "500 - Bad Gateway" << QStringList {};
+    }
+
+    void secretsAreHiddenHoweverTheyAreSpelled()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, hidden);
+        Rig rig;
+        const QByteArray token = "dtok_" + QByteArray("c0ffee42").repeated(6);
+        const QByteArray key = FakeBackend::defaultApiKey();
+        rig.env.writeDocument(identities::kDeviceTokenFile, token);
+        body.replace("%TOKEN%", token).replace("%KEY%", key);
+        hidden.replaceInStrings(QStringLiteral("%TOKEN%"), QString::fromLatin1(token));
+        hidden.replaceInStrings(QStringLiteral("%KEY%"), QString::fromLatin1(key));
+        rig.backend.setJson("POST", QStringLiteral("/api/connect"), body, status);
+
+        const QString error = rig.connectError();
+        if (error == QLatin1String("<no error>")) {
+            QCOMPARE(rig.log.count(QStringLiteral("Response body: ")), 1);
+            QVERIFY2(rig.log.contains(shown), qPrintable(rig.log.lines().join(u'\n')));
+        } else {
+            QVERIFY2(error.contains(shown), qPrintable(error));
+            QCOMPARE(rig.host.callCount(QStringLiteral("connect")), 0);
+        }
+        for (const QString &secret : hidden) {
+            QVERIFY2(!error.contains(secret), qPrintable(error));
+            for (const QString &line : rig.log.lines())
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+    }
+
     void failures_data()
     {
         QTest::addColumn<int>("status");
