@@ -1,4 +1,4 @@
-#include "host/platform/charon_control.h"
+#include "host/platform/strongswan/charon_control.h"
 #include "host/vpn_state_code.h"
 #include "tests/host/sim_vpn_fixture.h"
 #include "tests/host/vpn_service_harness.h"
