@@ -16,6 +16,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/host/data/kelvane.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/host/data/kelvane.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The leak guard: the helper in a private libexec folder, started only by the system bus
+# through its activation file; the bus policy lets only root own its name; polkit's action
+# says who may call it.
+set(KELVANE_LEAK_GUARD_DIR "${CMAKE_INSTALL_LIBEXECDIR}/kelvane")
+install(TARGETS kelvane-leak-guard RUNTIME DESTINATION ${KELVANE_LEAK_GUARD_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/helpers/leak-guard/data/org.kelvane.LeakGuard.conf
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/system.d)
+install(FILES ${PROJECT_SOURCE_DIR}/helpers/leak-guard/data/org.kelvane.leakguard.policy
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
+# The activation file names the helper by its full path, known only when installing (the
+# package installs under /usr whatever the build was configured with).
+install(CODE "
+    set(_service \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/system-services/org.kelvane.LeakGuard.service\")
+    file(WRITE \"\${_service}\" \"[D-BUS Service]\\nName=org.kelvane.LeakGuard\\nExec=\${CMAKE_INSTALL_PREFIX}/${KELVANE_LEAK_GUARD_DIR}/kelvane-leak-guard\\nUser=root\\n\")
+    message(STATUS \"Installing: \${_service}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_service}\")
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VENDOR "Kelvane")
