@@ -47,6 +47,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shield page, an eSIM store, a Private AI chat and settings in eight languages.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kelvane.com")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Staged through DESTDIR, so the install prefix is /usr itself (the activation file names it).
+set(CPACK_SET_DESTDIR ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_STRIP_FILES ON)
