@@ -42,7 +42,10 @@ LeakGuardIntegration::LeakGuardIntegration(QWidget &anchor, DesktopChannel &chan
             [](const QString &what) { logVpn(QStringLiteral("Leak guard: ") + what); });
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, _controller.get(),
             &LeakGuardController::onQuit);
-    _controller->onStatusChanged(_channel.status());
+    // What core reported already, if it has (it always names a location): the default before
+    // that says nothing of the kill switch, and must not lift a block found at start.
+    if (!(_channel.status() == engine::platform::DesktopStatus {}))
+        _controller->onStatusChanged(_channel.status());
     _controller->checkAtStart();
 }
 
