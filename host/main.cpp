@@ -9,6 +9,7 @@
 #include "host/leak_guard/unblock_command.h"
 #include "host/main_window.h"
 #include "host/platform/facility_settings.h"
+#include "host/platform/system_facilities.h"
 #include "host/single_instance.h"
 
 #include <QApplication>
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
         host::platform::FacilitySettings::Facility::Simulator)
         leakGuard = std::make_unique<host::LeakGuardIntegration>(
             window, window.desktopChannel(), std::make_unique<host::DBusLeakGuardClient>(),
-            host::LeakGuardIntegration::systemPlanSource());
+            host::LeakGuardIntegration::systemPlanSource(), &host::platform::sharedVpnManager());
     host::scheduleSelfQuit(app);
     return app.exec();
 }

@@ -46,17 +46,32 @@ void LeakGuardController::onStatusChanged(const DesktopStatus &status)
     }
     if (!_blocking)
         return;
-    if (_fromEarlierRun) {
-        // Core starts idle; only the tunnel coming up or the kill switch going off ends it.
-        if (status.state == DesktopConnectionState::Connected || !status.killSwitchEnabled)
+    if (!status.killSwitchEnabled) {
+        lift();
+        return;
+    }
+    if (status.state == DesktopConnectionState::Connected) {
+        if (_tunnelUp)
             lift();
-        else if (previous && previous->state == DesktopConnectionState::Connecting &&
-                 status.state == DesktopConnectionState::Disconnected)
+        return;
+    }
+    if (_fromEarlierRun) {
+        // Core starts idle: only the tunnel coming up or the user's choice ends this one.
+        if (previous && previous->state == DesktopConnectionState::Connecting &&
+            status.state == DesktopConnectionState::Disconnected)
             Q_EMIT blockedAtStart(); // the reconnect failed: offer the choice again
         return;
     }
-    // Left the kill switch: the tunnel is back, or the user disconnected, or turned it off.
+    // Left the kill switch otherwise: the user disconnected.
     lift();
+}
+
+void LeakGuardController::onTunnelChanged(bool up)
+{
+    _tunnelUp = up;
+    if (_blocking && up && _status && _status->state == DesktopConnectionState::Connected &&
+        _status->killSwitchEnabled)
+        lift();
 }
 
 void LeakGuardController::disconnectFromEarlierBlock()

@@ -27,6 +27,9 @@ public:
     void checkAtStart();
     // Every change of what core reports.
     void onStatusChanged(const engine::platform::DesktopStatus &status);
+    // Whether the system's tunnel itself is up. Core counts an accepted reconnect as connected
+    // before the tunnel exists; the block stays until it does.
+    void onTunnelChanged(bool up);
     // The user chose to disconnect while a block from an earlier run holds.
     void disconnectFromEarlierBlock();
     // The app ends normally: quitting counts as the user disconnecting.
@@ -52,6 +55,7 @@ private:
     std::optional<engine::platform::DesktopStatus> _status;
     bool _blocking = false;
     bool _fromEarlierRun = false;
+    bool _tunnelUp = true;
     // Counts blocks, so that a plan worked out for an earlier one is not applied late.
     quint64 _generation = 0;
 };

@@ -22,7 +22,8 @@ const QString LeakGuardIntegration::kDisconnectText = QStringLiteral("Disconnect
 
 LeakGuardIntegration::LeakGuardIntegration(QWidget &anchor, DesktopChannel &channel,
                                            std::unique_ptr<LeakGuardClient> client,
-                                           LeakGuardController::PlanSource planSource)
+                                           LeakGuardController::PlanSource planSource,
+                                           platform::VpnManager *tunnel)
     : _anchor(anchor),
       _channel(channel),
       _client(std::move(client)),
@@ -46,10 +47,30 @@ LeakGuardIntegration::LeakGuardIntegration(QWidget &anchor, DesktopChannel &chan
     // that says nothing of the kill switch, and must not lift a block found at start.
     if (!(_channel.status() == engine::platform::DesktopStatus {}))
         _controller->onStatusChanged(_channel.status());
+    if (tunnel) {
+        // Status notifications come on a worker thread; the controller lives on this one.
+        _tunnel = tunnel;
+        LeakGuardController *controller = _controller.get();
+        const auto report = [controller, tunnel]() {
+            QMetaObject::invokeMethod(
+                controller,
+                [controller, tunnel]() {
+                    controller->onTunnelChanged(tunnel->connection().status() ==
+                                                platform::VpnStatus::Connected);
+                },
+                Qt::QueuedConnection);
+        };
+        _tunnelObserver = tunnel->addStatusObserver(report);
+        report();
+    }
     _controller->checkAtStart();
 }
 
-LeakGuardIntegration::~LeakGuardIntegration() = default;
+LeakGuardIntegration::~LeakGuardIntegration()
+{
+    if (_tunnel)
+        _tunnel->removeStatusObserver(_tunnelObserver);
+}
 
 LeakGuardController::PlanSource LeakGuardIntegration::systemPlanSource()
 {

@@ -4,6 +4,8 @@
 #include "host/leak_guard/leak_guard_client.h"
 #include "host/leak_guard/leak_guard_controller.h"
 
+#include "host/platform/vpn_manager.h"
+
 #include <QObject>
 #include <QPointer>
 #include <memory>
@@ -21,10 +23,12 @@ class LeakGuardIntegration : public QObject
 {
     Q_OBJECT
 public:
-    // `anchor`: the window the notice covers.
+    // `anchor`: the window the notice covers; `tunnel`: the system VPN whose status says when
+    // the tunnel is really up again (none: core's word is taken).
     LeakGuardIntegration(QWidget &anchor, DesktopChannel &channel,
                          std::unique_ptr<LeakGuardClient> client,
-                         LeakGuardController::PlanSource planSource);
+                         LeakGuardController::PlanSource planSource,
+                         platform::VpnManager *tunnel = nullptr);
     ~LeakGuardIntegration() override;
 
     // The facility's gateway and the configured backend, for the real program.
@@ -46,6 +50,8 @@ private:
     std::unique_ptr<LeakGuardClient> _client;
     std::unique_ptr<LeakGuardController> _controller;
     QPointer<engine::ui::Modal> _notice;
+    platform::VpnManager *_tunnel = nullptr;
+    platform::VpnManager::ObserverId _tunnelObserver = 0;
 };
 
 } // namespace host

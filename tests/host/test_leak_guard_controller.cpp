@@ -61,6 +61,7 @@ private Q_SLOTS:
 };
 
 // Each step: "start" (the helper reports a block from an earlier run, or "start-clear"),
+// "tunnel/up" or "tunnel/down" (the system's tunnel itself),
 // a state with the kill switch on or off ("killSwitch/on", "connected/on", ...), "quit", or
 // "disconnect-earlier" (the user's answer to the start notice).
 void TestLeakGuardController::blocksFromTheTripUntilTheTunnelOrTheUser_data()
@@ -83,6 +84,15 @@ void TestLeakGuardController::blocksFromTheTripUntilTheTunnelOrTheUser_data()
     row("no block with the kill switch off", {"connected/off", "killSwitch/off"}, {});
     row("a user's disconnect never blocks", {"connected/on", "disconnecting/on", "disconnected/on"},
         {});
+    row("an accepted reconnect keeps the block until the tunnel is up",
+        {"killSwitch/on", "tunnel/down", "connected/on"}, {"block 192.0.2.1"});
+    row("the tunnel up then lifts", {"killSwitch/on", "tunnel/down", "connected/on", "tunnel/up"},
+        {"block 192.0.2.1", "unblock"});
+    row("a tunnel up while core still holds the kill switch keeps the block",
+        {"killSwitch/on", "tunnel/down", "tunnel/up"}, {"block 192.0.2.1"});
+    row("disconnecting before the tunnel is up lifts",
+        {"killSwitch/on", "tunnel/down", "connected/on", "disconnecting/on"},
+        {"block 192.0.2.1", "unblock"});
     row("quitting lifts", {"killSwitch/on", "quit"}, {"block 192.0.2.1", "unblock now"});
     row("quitting without a block does nothing", {"connected/on", "quit"}, {});
     row("a block from before is shown and kept while idle",
@@ -125,6 +135,8 @@ void TestLeakGuardController::blocksFromTheTripUntilTheTunnelOrTheUser()
         if (step == QLatin1String("start") || step == QLatin1String("start-clear")) {
             guard.blockedAtStart = step == QLatin1String("start");
             controller.checkAtStart();
+        } else if (step.startsWith(QLatin1String("tunnel/"))) {
+            controller.onTunnelChanged(step == QLatin1String("tunnel/up"));
         } else if (step == QLatin1String("quit")) {
             controller.onQuit();
         } else if (step == QLatin1String("disconnect-earlier")) {
