@@ -49,6 +49,7 @@ set(CPACK_PACKAGE_HOMEPAGE_URL "https://kelvane.com")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Staged through DESTDIR, so the install prefix is /usr itself (the activation file names it).
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_STRIP_FILES ON)
@@ -58,8 +59,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-material-design-icons-iconfont, fonts-noto-core, fonts-noto-color-emoji")
-# X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin. The leak guard
+# is started by the system bus and asks polkit about its callers.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, dbus, polkitd")
 # A real tunnel needs strongSwan's charon with VICI and a Secret Service; the simulated one
 # needs neither.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS
