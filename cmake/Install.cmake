@@ -16,6 +16,24 @@ install(FILES ${PROJECT_SOURCE_DIR}/host/data/kelvane.desktop
 install(FILES ${PROJECT_SOURCE_DIR}/host/data/kelvane.svg
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The leak guard: the helper in a private libexec folder, started only by the system bus
+# through its activation file; the bus policy lets only root own its name; polkit's action
+# says who may call it.
+set(KELVANE_LEAK_GUARD_DIR "${CMAKE_INSTALL_LIBEXECDIR}/kelvane")
+install(TARGETS kelvane-leak-guard RUNTIME DESTINATION ${KELVANE_LEAK_GUARD_DIR})
+install(FILES ${PROJECT_SOURCE_DIR}/helpers/leak-guard/data/org.kelvane.LeakGuard.conf
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/dbus-1/system.d)
+install(FILES ${PROJECT_SOURCE_DIR}/helpers/leak-guard/data/org.kelvane.leakguard.policy
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/polkit-1/actions)
+# The activation file names the helper by its full path, known only when installing (the
+# package installs under /usr whatever the build was configured with).
+install(CODE "
+    set(_service \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/dbus-1/system-services/org.kelvane.LeakGuard.service\")
+    file(WRITE \"\${_service}\" \"[D-BUS Service]\\nName=org.kelvane.LeakGuard\\nExec=\${CMAKE_INSTALL_PREFIX}/${KELVANE_LEAK_GUARD_DIR}/kelvane-leak-guard\\nUser=root\\n\")
+    message(STATUS \"Installing: \${_service}\")
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${_service}\")
+")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelvane)
 set(CPACK_PACKAGE_VENDOR "Kelvane")
@@ -29,6 +47,9 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "Shield page, an eSIM store, a Private AI chat and settings in eight languages.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kelvane.com")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# Staged through DESTDIR, so the install prefix is /usr itself (the activation file names it).
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_STRIP_FILES ON)
@@ -39,8 +60,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}/bin")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-material-design-icons-iconfont, fonts-noto-core, fonts-noto-color-emoji, fonts-noto-cjk")
-# X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, network-manager-strongswan")
+# X11 comes with Qt's GUI library; a Wayland session needs Qt's Wayland plugin. The leak guard
+# is started by the system bus and asks polkit about its callers.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, network-manager-strongswan, dbus, polkitd")
 # A real tunnel needs strongSwan's charon with VICI and a Secret Service; the simulated one
 # needs neither.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS

@@ -24,6 +24,10 @@ void configureCommandLine(QCommandLineParser &parser)
         {kInspectorOption,
          QStringLiteral("Serve the end-to-end test inspector on the Unix socket <path>."),
          QStringLiteral("path")});
+    // Answered before the window starts (host/leak_guard/unblock_command.h); listed here.
+    parser.addOption({QStringLiteral("unblock"),
+                      QStringLiteral("Lift the block of traffic outside the VPN tunnel that the "
+                                     "Kill Switch left when Kelvane ended, and exit.")});
 }
 
 void answerInformationalOptions(int &argc, char **argv)

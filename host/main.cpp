@@ -4,16 +4,24 @@
 #include "host/app_delegate.h"
 #include "host/command_line.h"
 #include "host/desktop_integration.h"
+#include "host/leak_guard/dbus_leak_guard_client.h"
+#include "host/leak_guard/leak_guard_integration.h"
+#include "host/leak_guard/unblock_command.h"
 #include "host/main_window.h"
+#include "host/platform/facility_settings.h"
+#include "host/platform/system_facilities.h"
 #include "host/single_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
     host::answerInformationalOptions(argc, argv);
+    if (const std::optional<int> exitCode = host::answerUnblock(argc, argv))
+        return *exitCode;
     QApplication app(argc, argv);
     host::AppDelegate::install(app);
 
@@ -48,6 +56,13 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // Traffic outside the tunnel is blocked while the kill switch holds (real facilities only).
+    std::unique_ptr<host::LeakGuardIntegration> leakGuard;
+    if (host::platform::FacilitySettings::fromConfiguration().facility !=
+        host::platform::FacilitySettings::Facility::Simulator)
+        leakGuard = std::make_unique<host::LeakGuardIntegration>(
+            window, window.desktopChannel(), std::make_unique<host::DBusLeakGuardClient>(),
+            host::LeakGuardIntegration::systemPlanSource(), &host::platform::sharedVpnManager());
     host::scheduleSelfQuit(app);
     return app.exec();
 }

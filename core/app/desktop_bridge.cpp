@@ -1,5 +1,6 @@
 #include "core/app/desktop_bridge.h"
 
+#include "core/app/app_settings.h"
 #include "core/vpn/connection_controller.h"
 
 namespace kelvane {
@@ -12,6 +13,8 @@ DesktopBridge::DesktopBridge(ConnectionController *controller, QObject *parent)
     : QObject(parent), _controller(controller)
 {
     connect(controller, &ConnectionController::changed, this, &DesktopBridge::publish);
+    // The host keeps traffic in the tunnel only while the setting is on.
+    killSwitchEnabled().subscribe(this, [this](const bool &) { publish(); });
     connect(controller, &ConnectionController::connectionFailed, this, [](const QString &message) {
         engine::platform::reportDesktopConnectionFailure(message);
     });
@@ -36,7 +39,8 @@ DesktopStatus DesktopBridge::statusOf(const ConnectionController &c)
         state = DesktopConnectionState::Connecting;
     else if (c.isConnected())
         state = DesktopConnectionState::Connected;
-    return {state, c.selectedServer().country(), c.selectedServer().city()};
+    return {state, c.selectedServer().country(), c.selectedServer().city(),
+            killSwitchEnabled().value()};
 }
 
 void DesktopBridge::handleAction(DesktopAction action)

@@ -13,6 +13,7 @@ const QString kStateKey = QStringLiteral("state");
 const QString kCountryKey = QStringLiteral("country");
 const QString kCityKey = QStringLiteral("city");
 const QString kMessageKey = QStringLiteral("message");
+const QString kKillSwitchKey = QStringLiteral("killSwitch");
 
 const std::array<std::pair<DesktopConnectionState, const char *>, 5> kStateNames {{
     {DesktopConnectionState::Disconnected, "disconnected"},
@@ -77,7 +78,8 @@ EncodableValue encodeStatus(const DesktopStatus &status)
 {
     return EncodableMap {{kStateKey, nameOf(kStateNames, status.state)},
                          {kCountryKey, status.country},
-                         {kCityKey, status.city}};
+                         {kCityKey, status.city},
+                         {kKillSwitchKey, status.killSwitchEnabled}};
 }
 
 std::optional<DesktopStatus> decodeStatus(const EncodableValue &value)
@@ -90,7 +92,10 @@ std::optional<DesktopStatus> decodeStatus(const EncodableValue &value)
     const std::optional<DesktopConnectionState> known = byName(kStateNames, *state);
     if (!known)
         return std::nullopt;
-    return DesktopStatus {*known, *country, *city};
+    const EncodableValue *killSwitch = value.find(kKillSwitchKey);
+    if (killSwitch && !killSwitch->isBool())
+        return std::nullopt;
+    return DesktopStatus {*known, *country, *city, killSwitch && killSwitch->toBool()};
 }
 
 EncodableValue encodeFailure(const QString &message)

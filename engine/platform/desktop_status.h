@@ -14,7 +14,8 @@
 // the contract of the two desktop channels.
 //
 // Status channel (method calls from core, served by the host):
-//   "update"           {"state": text, "country": text, "city": text} -> null
+//   "update"           {"state": text, "country": text, "city": text, "killSwitch": bool} -> null
+//                      ("killSwitch" may be absent, read as off)
 //   "connectionFailed" {"message": text}                                -> null
 //   anything else gets the not-implemented reply; malformed arguments the error "ARGS_ERR".
 // Action channel (events from the host, core listens): one text per event, "connect" or
@@ -34,6 +35,8 @@ struct DesktopStatus
     DesktopConnectionState state = DesktopConnectionState::Disconnected;
     QString country; // of the selected location
     QString city;
+    // The kill-switch setting: while it holds after a drop, the host keeps traffic in the tunnel.
+    bool killSwitchEnabled = false;
 
     bool operator==(const DesktopStatus &) const = default;
 };

@@ -1,6 +1,7 @@
 // The desktop around the window over the real stack: core's app with its connection controller,
 // the desktop channels, the tray and its menu, closing to the tray, and notices while the window
 // is out of sight. The system VPN is simulated and the backend scripted.
+#include "core/app/app_settings.h"
 #include "core/app/kelvane_app.h"
 #include "core/screens/home/home_screen.h"
 #include "core/screens/main_navigation_screen.h"
@@ -219,6 +220,20 @@ private Q_SLOTS:
         QCOMPARE(rig.backend.requestCount(QStringLiteral("/api/connect")), connects);
     }
 
+    // The host learns the kill-switch setting with the status, and each change of it at once:
+    // it decides whether traffic outside the tunnel stays blocked.
+    void killSwitchSettingReachesTheHost()
+    {
+        ConnectionRig rig;
+        Desktop d(rig);
+        QVERIFY(rig.waitFor([&] { return d.channel.status().killSwitchEnabled; }));
+        kelvane::killSwitchEnabled().setValue(false);
+        QVERIFY(rig.waitFor([&] { return !d.channel.status().killSwitchEnabled; }));
+        QCOMPARE(d.channel.status().state, DesktopConnectionState::Disconnected);
+        kelvane::killSwitchEnabled().setValue(true);
+        QVERIFY(rig.waitFor([&] { return d.channel.status().killSwitchEnabled; }));
+    }
+
     // A drop that trips the kill switch and a failed connection are told by notices only when
     // the window cannot tell them itself.
     void noticesWhileTheWindowIsOutOfSight_data()
@@ -375,6 +390,10 @@ private Q_SLOTS:
             engine::EncodableMap {{QStringLiteral("state"), 2},
                                   {QStringLiteral("country"), "A"},
                                   {QStringLiteral("city"), "B"}},
+            engine::EncodableMap {{QStringLiteral("state"), "killSwitch"},
+                                  {QStringLiteral("country"), "A"},
+                                  {QStringLiteral("city"), "B"},
+                                  {QStringLiteral("killSwitch"), "yes"}},
         };
         for (const auto &arguments : malformed) {
             try {

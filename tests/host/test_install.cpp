@@ -88,6 +88,29 @@ private Q_SLOTS:
         QTest::newRow("engine") << libraries + QStringLiteral("libkelvane_engine.so");
         QTest::newRow("desktop entry") << QStringLiteral("share/applications/kelvane.desktop");
         QTest::newRow("icon") << QStringLiteral("share/icons/hicolor/scalable/apps/kelvane.svg");
+        QTest::newRow("leak guard") << QStringLiteral("libexec/kelvane/kelvane-leak-guard");
+        QTest::newRow("leak guard's bus policy")
+            << QStringLiteral("share/dbus-1/system.d/org.kelvane.LeakGuard.conf");
+        QTest::newRow("leak guard's activation")
+            << QStringLiteral("share/dbus-1/system-services/org.kelvane.LeakGuard.service");
+        QTest::newRow("leak guard's polkit action")
+            << QStringLiteral("share/polkit-1/actions/org.kelvane.leakguard.policy");
+    }
+
+    // The bus starts the installed helper, as root, by its full path.
+    void leakGuardIsActivatedFromWhereItIsInstalled()
+    {
+        QFile file(installed(
+            QStringLiteral("share/dbus-1/system-services/org.kelvane.LeakGuard.service")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("[D-BUS Service]\n"));
+        QVERIFY(text.contains("\nName=org.kelvane.LeakGuard\n"));
+        QVERIFY(text.contains("\nUser=root\n"));
+        const QByteArray exec =
+            "\nExec=" + installed(QStringLiteral("libexec/kelvane/kelvane-leak-guard")).toUtf8() +
+            "\n";
+        QVERIFY2(text.contains(exec), text.constData());
     }
 
     void filesInTheirPlaces()
@@ -167,8 +190,8 @@ private Q_SLOTS:
             });
         };
         for (const char *package : {"libqt6widgets6", "libqcoro6core0", "libqt6keychain1",
-                                    "fonts-material-design-icons-iconfont", "fonts-noto-core",
-                                    "fonts-noto-color-emoji", "fonts-noto-cjk"})
+                                    "libnftables1", "fonts-material-design-icons-iconfont",
+                                    "fonts-noto-core", "fonts-noto-color-emoji", "fonts-noto-cjk"})
             QVERIFY2(
                 declares(package),
                 qPrintable(QStringLiteral("%1 missing from: %2")
@@ -179,8 +202,22 @@ private Q_SLOTS:
         for (const char *path :
              {"./usr/bin/kelvane", "./usr/" KELVANE_INSTALL_LIBDIR "/libkelvane_core.so",
               "./usr/share/applications/kelvane.desktop",
-              "./usr/share/icons/hicolor/scalable/apps/kelvane.svg"})
+              "./usr/share/icons/hicolor/scalable/apps/kelvane.svg",
+              "./usr/libexec/kelvane/kelvane-leak-guard",
+              "./usr/share/dbus-1/system-services/org.kelvane.LeakGuard.service",
+              "./usr/share/dbus-1/system.d/org.kelvane.LeakGuard.conf",
+              "./usr/share/polkit-1/actions/org.kelvane.leakguard.policy"})
             QVERIFY2(contents.output.contains(path), path);
+
+        // The packaged activation file starts the helper where the package puts it.
+        QTemporaryDir unpacked;
+        QCOMPARE(run(dpkgDeb, {QStringLiteral("-x"), deb, unpacked.path()}).exitCode, 0);
+        QFile service(unpacked.filePath(
+            QStringLiteral("usr/share/dbus-1/system-services/org.kelvane.LeakGuard.service")));
+        QVERIFY(service.open(QIODevice::ReadOnly));
+        const QByteArray activation = service.readAll();
+        QVERIFY2(activation.contains("\nExec=/usr/libexec/kelvane/kelvane-leak-guard\n"),
+                 activation.constData());
     }
 };
 

@@ -84,6 +84,19 @@ private Q_SLOTS:
         QVERIFY(!r.err.contains("core started")); // nothing was loaded
     }
 
+    // Without a guard to ask (no system bus here), --unblock says so and fails, without a window.
+    void unblockWithoutAGuardFails()
+    {
+        const Run r = run({QStringLiteral("--unblock")},
+                          {{QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+                            QStringLiteral("unix:path=") + _dir.filePath(QStringLiteral("no-bus"))},
+                           {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")},
+                           {QStringLiteral("DISPLAY"), QString()}});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.contains("could not lift the block"), r.err.constData());
+        QVERIFY(!r.err.contains("core started"));
+    }
+
     void unknownOptionIsAnError()
     {
         const Run r = run({QStringLiteral("--no-such-option")});

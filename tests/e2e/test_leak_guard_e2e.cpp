@@ -1,0 +1,357 @@
+// The kill switch keeps traffic in the tunnel, end to end: the tunnel lab with its leak-guard
+// bus (a private system bus in the client namespace, polkitd, the helper started on demand),
+// the development backend, and the kelvane program using strongSwan, operated through its
+// inspector. An address outside the tunnel stands for the internet. Needs root; skips only when
+// network namespaces cannot be made.
+#include "engine/inspector/inspector_client.h"
+#include "tests/e2e/app_process.h"
+#include "tests/support/secret_service_session.h"
+#include "tests/support/test_environment.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <unistd.h>
+
+using e2e::program;
+using e2e::stop;
+using engine::inspector::InspectorClient;
+
+namespace {
+
+constexpr int kLabMs = 30000;
+constexpr int kStartMs = 20000;
+constexpr int kTunnelMs = 20000;
+// A dead gateway must show within 30 s; the margin is the inspector's polling.
+constexpr int kDeadGatewayMs = 32000;
+// A lifted block lets traffic out "at once": the helper's round trip and one ping.
+constexpr int kAtOnceMs = 5000;
+
+const QString kBlockedNotice = QStringLiteral("Traffic outside the VPN is blocked");
+
+// The lab script serving the tests, with the leak guard of this build.
+class Lab
+{
+public:
+    bool start(QString *problem)
+    {
+        _process.setProgram(QStringLiteral(KELVANE_SOURCE_DIR "/scripts/tunnel-lab"));
+        _process.setArguments({QStringLiteral("serve"), QStringLiteral(KELVANE_BINARY_DIR)});
+        _process.start();
+        testsupport::waitUntil(
+            [&]() {
+                _output += QString::fromUtf8(_process.readAllStandardOutput());
+                return _output.contains(QLatin1Char('\n')) ||
+                    _process.state() == QProcess::NotRunning;
+            },
+            kLabMs);
+        const QString line = _output.section(QLatin1Char('\n'), 0, 0);
+        if (!line.startsWith(QLatin1String("ready "))) {
+            *problem = QString::fromUtf8(_process.readAllStandardError()).trimmed();
+            return false;
+        }
+        for (const QString &pair : line.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            _values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+        _output.clear();
+        return true;
+    }
+
+    ~Lab()
+    {
+        _process.closeWriteChannel();
+        if (!_process.waitForFinished(15000))
+            _process.kill();
+    }
+
+    QString value(const char *key) const { return _values.value(QLatin1String(key)); }
+
+    bool command(const QByteArray &line)
+    {
+        _process.write(line + '\n');
+        const bool answered = testsupport::waitUntil(
+            [&]() {
+                _output += QString::fromUtf8(_process.readAllStandardOutput());
+                return _output.contains(QLatin1Char('\n'));
+            },
+            kLabMs);
+        const bool ok = answered && _output.startsWith(QLatin1String("ok"));
+        _output.clear();
+        return ok;
+    }
+
+    QStringList clientLauncher() const
+    {
+        return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+                value("client-ns")};
+    }
+
+    // Runs `command` in the client namespace; its exit code (-1 when it did not end).
+    int inClient(const QStringList &command, QByteArray *output = nullptr) const
+    {
+        QStringList arguments = clientLauncher().mid(1);
+        arguments << command;
+        QProcess process;
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(clientLauncher().first(), arguments);
+        if (!process.waitForFinished(kLabMs)) {
+            process.kill();
+            process.waitForFinished();
+            return -1;
+        }
+        if (output)
+            *output = process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    }
+
+    bool internetAnswers() const
+    {
+        return inClient({QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W1"),
+                         value("internet")}) == 0;
+    }
+
+    // The client's charon holds an established IKE SA.
+    bool tunnelEstablished() const
+    {
+        QProcess swanctl;
+        swanctl.start(QStringLiteral("swanctl"),
+                      {QStringLiteral("--list-sas"), QStringLiteral("--uri"),
+                       QStringLiteral("unix://") + value("client-vici")});
+        swanctl.waitForFinished(kLabMs);
+        return swanctl.readAllStandardOutput().contains("ESTABLISHED");
+    }
+
+    bool guardTableExists() const
+    {
+        return inClient({QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
+                         QStringLiteral("inet"), QStringLiteral("kelvane_guard")}) == 0;
+    }
+
+private:
+    QProcess _process;
+    QString _output;
+    QHash<QString, QString> _values;
+};
+
+} // namespace
+
+class TestLeakGuardEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (::geteuid() != 0)
+            QSKIP("the tunnel lab needs root to make network namespaces");
+        QString problem;
+        if (!_lab.start(&problem)) {
+            if (problem.contains(QLatin1String("network namespaces are not available")))
+                QSKIP(qPrintable(problem));
+            QFAIL(qPrintable(QStringLiteral("the tunnel lab did not start: ") + problem));
+        }
+        QVERIFY2(!_lab.value("guard-bus").isEmpty(), "the lab has no leak-guard bus");
+        QVERIFY2(_keyring.isRunning(), qPrintable(_keyring.error()));
+        _origin = e2e::startBackend(_backend, _apiKey,
+                                    {QStringLiteral("--gateway-vici"), _lab.value("gateway-vici"),
+                                     QStringLiteral("--gateway-address"), _lab.value("gateway")},
+                                    _lab.clientLauncher());
+        QVERIFY(!_origin.isEmpty());
+        QVERIFY(startApp());
+    }
+
+    void theInternetAnswersWhileConnected()
+    {
+        connectTunnel();
+        QVERIFY(_lab.internetAnswers());
+        QVERIFY(!_lab.guardTableExists());
+    }
+
+    // A dropped tunnel leaves only the gateway and the backend, a caller polkit does not allow
+    // cannot lift that, and the tunnel comes back through the block, which then goes.
+    void aDroppedTunnelLeavesOnlyTheGatewayAndTheBackend()
+    {
+        QVERIFY(_lab.command("gateway-stop"));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs));
+        QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
+        QVERIFY(_lab.guardTableExists());
+        // Not even a ping to the gateway: only IKE and ESP.
+        QVERIFY(_lab.inClient({QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W1"),
+                               _lab.value("gateway")}) != 0);
+        // The backend still answers (the reconnect fetches its configuration there).
+        const QUrl origin(_origin);
+        QCOMPARE(
+            _lab.inClient(
+                {QStringLiteral("bash"), QStringLiteral("-c"),
+                 QStringLiteral("exec 3<>/dev/tcp/%1/%2").arg(origin.host()).arg(origin.port())}),
+            0);
+
+        QByteArray refusal;
+        QVERIFY(_lab.inClient({QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                               QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                               QStringLiteral("env"),
+                               QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=") + _lab.value("guard-bus"),
+                               QStringLiteral("dbus-send"), QStringLiteral("--system"),
+                               QStringLiteral("--print-reply"),
+                               QStringLiteral("--dest=org.kelvane.LeakGuard"),
+                               QStringLiteral("/org/kelvane/LeakGuard"),
+                               QStringLiteral("org.kelvane.LeakGuard1.Unblock")},
+                              &refusal) != 0);
+        QVERIFY2(refusal.contains("NotAuthorized"), refusal.constData());
+        QVERIFY(_lab.guardTableExists());
+        QVERIFY(!_lab.internetAnswers());
+
+        // The reconnect's IKE and NAT-T pass the block: the tunnel comes back under it (the app
+        // shows Protected once charon takes the request, so the SA itself is checked too).
+        QVERIFY(_lab.command("gateway-start"));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Try Reconnecting"), kTunnelMs));
+        QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+        QVERIFY(!_lab.guardTableExists());
+    }
+
+    void disconnectDuringABlockLetsTrafficOutAtOnce()
+    {
+        tripTheKillSwitch();
+        QVERIFY(_inspector->waitForText(QStringLiteral("Try Reconnecting"), kTunnelMs));
+        QVERIFY(_inspector->clickText(QStringLiteral("Disconnect")));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+        QVERIFY(!_lab.guardTableExists());
+        QVERIFY(_inspector->waitForText(QStringLiteral("Not Protected"), kTunnelMs));
+        QVERIFY(_lab.command("gateway-start"));
+    }
+
+    // The block outlives an app killed during it; the next start says so, and reconnecting
+    // ends it once the tunnel is up.
+    void aKilledAppLeavesTheBlockAndTheNextStartOffersAWayOut()
+    {
+        connectTunnel();
+        tripTheKillSwitch();
+        _app.kill();
+        _app.waitForFinished();
+        QVERIFY(!_lab.internetAnswers());
+        QVERIFY(_lab.guardTableExists());
+
+        QVERIFY(startApp());
+        QVERIFY(_inspector->waitForText(kBlockedNotice, kStartMs));
+        QVERIFY(!_lab.internetAnswers());
+        QVERIFY(_lab.command("gateway-start"));
+        QVERIFY(_inspector->clickText(QStringLiteral("Reconnect")));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+        QVERIFY(!_lab.guardTableExists());
+    }
+
+    void unblockFromATerminal()
+    {
+        tripTheKillSwitch();
+        _app.kill();
+        _app.waitForFinished();
+        QVERIFY(!_lab.internetAnswers());
+        QByteArray printed;
+        QCOMPARE(
+            _lab.inClient({QStringLiteral("env"),
+                           QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=") + _lab.value("guard-bus"),
+                           program("kelvane"), QStringLiteral("--unblock")},
+                          &printed),
+            0);
+        QVERIFY2(printed.contains("no longer blocked"), printed.constData());
+        QVERIFY(_lab.internetAnswers());
+        QVERIFY(!_lab.guardTableExists());
+
+        // Started again, the app has nothing to say about a block.
+        QVERIFY(_lab.command("gateway-start"));
+        QVERIFY(startApp());
+        QVERIFY(_inspector->waitForText(QStringLiteral("Not Protected"), kStartMs));
+        QTest::qWait(1000);
+        QVERIFY(!_inspector->texts().value_or(QStringList()).contains(kBlockedNotice));
+    }
+
+    // A gateway that dies without a word: only the host's own watch of the tunnel notices.
+    void aDeadGatewayIsNoticedWithin30sAndBlocked()
+    {
+        connectTunnel();
+        QVERIFY(_lab.command("gateway-kill"));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs));
+        QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
+        QVERIFY(_lab.command("gateway-start"));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Try Reconnecting"), kTunnelMs));
+        QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+    }
+
+    void cleanupTestCase()
+    {
+        stop(_app);
+        stop(_backend);
+    }
+
+private:
+    void connectTunnel()
+    {
+        QVERIFY(_inspector->waitForText(QStringLiteral("Connect"), kStartMs));
+        QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Conectado a "), kTunnelMs, true));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
+    }
+
+    // The gateway goes (with a goodbye, which the client's charon reports at once).
+    void tripTheKillSwitch()
+    {
+        QVERIFY(_lab.command("gateway-stop"));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
+    }
+
+    bool startApp()
+    {
+        QDir().mkpath(_dir.filePath(QStringLiteral("documents")));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("KELVANE_API_KEY"), _apiKey);
+        environment.insert(QStringLiteral("KELVANE_BACKEND_ORIGIN"), _origin);
+        environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), _dir.filePath("documents"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.filePath("config"));
+        environment.insert(QStringLiteral("KELVANE_VPN_LOG"), _dir.filePath("vpn.log"));
+        environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("strongswan"));
+        environment.insert(QStringLiteral("KELVANE_VICI_SOCKET"), _lab.value("client-vici"));
+        environment.insert(QStringLiteral("KELVANE_VPN_CA_CERTIFICATES"), _lab.value("ca"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _keyring.busAddress());
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), _lab.value("guard-bus"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("KELVANE_QUIT_AFTER_MS"));
+        _app.setProcessEnvironment(environment);
+        const QString socket = _dir.filePath(QStringLiteral("inspector.sock"));
+        QFile::remove(socket);
+        QStringList command = _lab.clientLauncher();
+        command << program("kelvane") << QStringLiteral("--inspector") << socket;
+        _app.start(command.takeFirst(), command);
+        _inspector = std::make_unique<InspectorClient>();
+        return testsupport::waitUntil(
+                   [&]() {
+                       return _inspector->connectTo(socket, 200) ||
+                           _app.state() == QProcess::NotRunning;
+                   },
+                   kStartMs) &&
+            _inspector->isConnected();
+    }
+
+    const QString _apiKey = e2e::randomKey();
+    QTemporaryDir _dir;
+    Lab _lab;
+    testsupport::SecretServiceSession _keyring;
+    QProcess _backend;
+    QString _origin;
+    QProcess _app;
+    std::unique_ptr<InspectorClient> _inspector;
+};
+
+QTEST_MAIN(TestLeakGuardEndToEnd)
+#include "test_leak_guard_e2e.moc"
