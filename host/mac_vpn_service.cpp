@@ -221,6 +221,7 @@ void MacVpnService::connectIkev2(const QString &server, const QString &username,
            username);
     const quint64 attempt = ++_attempt;
     _attemptActive = true;
+    _attemptStarted = false;
     _attemptConnecting = false;
     const std::weak_ptr<MacVpnService> weak = weak_from_this();
     _manager.loadFromPreferences([weak, attempt, server, username,
@@ -305,7 +306,8 @@ void MacVpnService::onReloaded(quint64 attempt, std::optional<VpnError> error)
     try {
         _manager.connection().startVPNTunnel();
         logVpn(QStringLiteral("startVPNTunnel called successfully!"));
-        postStarted(attempt);
+        const quint64 read = ++_statusReads;
+        postStarted(attempt, read, vpnStateCode(int(_manager.connection().status())));
     } catch (const VpnError &e) {
         logVpn(QStringLiteral("startVPNTunnel error: ") + e.localizedDescription());
         // A facility's own refusal (none installed, a configuration error) is a whole message
@@ -322,6 +324,7 @@ void MacVpnService::vpnStatusDidChange()
 {
     // The notification carries nothing: read the status again, and the reason with it (the
     // system sets it before the status leaves connecting).
+    const quint64 read = ++_statusReads;
     const int raw = int(_manager.connection().status());
     const int code = vpnStateCode(raw);
     const QString reason = _manager.connection().lastDisconnectReason();
@@ -339,7 +342,7 @@ void MacVpnService::vpnStatusDidChange()
             },
             Qt::QueuedConnection);
     }
-    postEvent(code, reason);
+    postEvent(code, reason, read);
 }
 
 void MacVpnService::followTunnel(bool up, const QString &address, const QString &target)
@@ -375,15 +378,18 @@ void MacVpnService::postFacilityFailure(const QString &reason, const QString &me
             const auto self = weak.lock();
             if (!self || !self->_attemptActive)
                 return;
-            self->sendFailure(reason == platform::kReasonAuthentication
-                                  ? engine::vpn_channels::kAuthenticationRefused
-                                  : engine::vpn_channels::kTunnelFailed,
-                              message.left(kMessageLimit));
+            if (message.isEmpty())
+                self->failAttempt(reason);
+            else
+                self->sendFailure(reason == platform::kReasonAuthentication
+                                      ? engine::vpn_channels::kAuthenticationRefused
+                                      : engine::vpn_channels::kTunnelFailed,
+                                  message.left(kMessageLimit));
         },
         Qt::QueuedConnection);
 }
 
-void MacVpnService::postEvent(int code, const QString &reason)
+void MacVpnService::postEvent(int code, const QString &reason, quint64 read)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
@@ -391,14 +397,14 @@ void MacVpnService::postEvent(int code, const QString &reason)
     const std::weak_ptr<MacVpnService> weak = weak_from_this();
     QMetaObject::invokeMethod(
         app,
-        [weak, code, reason]() {
+        [weak, code, reason, read]() {
             const auto self = weak.lock();
             if (!self)
                 return;
             // The subscriber may have gone between the post and now.
             if (self->eventSink)
                 self->eventSink->success(code);
-            self->followAttempt(code, reason);
+            self->followAttempt(code, reason, read);
         },
         Qt::QueuedConnection);
 }
@@ -419,49 +425,64 @@ void MacVpnService::postFailure(quint64 attempt, const QString &code, const QStr
         Qt::QueuedConnection);
 }
 
-void MacVpnService::postStarted(quint64 attempt)
+void MacVpnService::postStarted(quint64 attempt, quint64 read, int code)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
-    // A facility that fails at once (no daemon to talk to) may be down again before its
-    // connecting status is read: from here on, any down status is this attempt's outcome.
     const std::weak_ptr<MacVpnService> weak = weak_from_this();
     QMetaObject::invokeMethod(
         app,
-        [weak, attempt]() {
+        [weak, attempt, read, code]() {
             const auto self = weak.lock();
-            if (self && self->_attemptActive && self->_attempt == attempt)
-                self->_attemptConnecting = true;
+            if (!self || !self->_attemptActive || self->_attempt != attempt)
+                return;
+            self->_attemptStarted = true;
+            self->_attemptStartRead = read;
+            // Readings taken after the start may have arrived before this did.
+            self->_attemptConnecting =
+                code == kVpnStateConnecting || self->_lastConnectingRead > read;
+            const bool downSince = self->_lastRead > std::max(read, self->_lastConnectingRead) &&
+                (self->_lastCode == kVpnStateDisconnected ||
+                 self->_lastCode == kVpnStateDisconnecting);
+            if (self->_attemptConnecting && downSince)
+                self->failAttempt(self->_lastReason);
         },
         Qt::QueuedConnection);
 }
 
-void MacVpnService::followAttempt(int code, const QString &reason)
+void MacVpnService::followAttempt(int code, const QString &reason, quint64 read)
 {
+    if (read > _lastRead) {
+        _lastRead = read;
+        _lastCode = code;
+        _lastReason = reason;
+    }
+    if (code == kVpnStateConnecting)
+        _lastConnectingRead = std::max(_lastConnectingRead, read);
     if (!_attemptActive)
         return;
-    switch (code) {
-    case 1:
-        _attemptConnecting = true;
-        break;
-    case 2:
+    if (code == kVpnStateConnected) {
         _attemptActive = false;
-        break;
-    case 0:
-    case 3:
-        // Before the tunnel began connecting, a down status is the profile settling (a new
-        // profile shows as disconnected after its first save), not the outcome.
-        if (_attemptConnecting) {
-            sendFailure(reason == platform::kReasonAuthentication
-                            ? engine::vpn_channels::kAuthenticationRefused
-                            : engine::vpn_channels::kTunnelFailed,
-                        tunnelMessage(reason));
-        }
-        break;
-    default:
-        break;
+        return;
     }
+    // Readings from before the start are the profile settling (a new profile shows as
+    // disconnected after its first save); after it, the tunnel is down until it begins to connect.
+    if (!_attemptStarted || read <= _attemptStartRead)
+        return;
+    if (code == kVpnStateConnecting)
+        _attemptConnecting = true;
+    else if (_attemptConnecting &&
+             (code == kVpnStateDisconnected || code == kVpnStateDisconnecting))
+        failAttempt(reason);
+}
+
+void MacVpnService::failAttempt(const QString &reason)
+{
+    sendFailure(reason == platform::kReasonAuthentication
+                    ? engine::vpn_channels::kAuthenticationRefused
+                    : engine::vpn_channels::kTunnelFailed,
+                tunnelMessage(reason));
 }
 
 void MacVpnService::sendFailure(const QString &code, const QString &message)

@@ -8,6 +8,7 @@
 #include "host/platform/vpn_manager.h"
 #include "host/tunnel_watch.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -73,32 +74,51 @@ private:
     void onSaved(quint64 attempt, std::optional<platform::VpnError> error);
     void onReloaded(quint64 attempt, std::optional<platform::VpnError> error);
     // Posts a status code to the main thread, sent there if a subscriber is present by then;
-    // `reason` is the system's reason for the last failure, read together with the status.
-    void postEvent(int code, const QString &reason);
+    // `reason` is the system's reason for the last failure, read together with the status, and
+    // `read` orders that reading among the others (see _statusReads).
+    void postEvent(int code, const QString &reason, quint64 read);
     // Posts the failure of connect attempt `attempt` to the main thread: sent there as an error
     // event (the code, a message for the user, the error state as details) unless the attempt
     // has ended meanwhile.
     void postFailure(quint64 attempt, const QString &code, const QString &message);
-    // Posts to the main thread that the system accepted the start of attempt `attempt`.
-    void postStarted(quint64 attempt);
-    // Main thread: follows the running attempt through the status codes. A tunnel that goes
-    // down after it began connecting has failed, and the system's reason says why.
-    void followAttempt(int code, const QString &reason);
+    // Posts to the main thread that the system accepted the start of attempt `attempt`, with
+    // the status code read right after the start (reading number `read`).
+    void postStarted(quint64 attempt, quint64 read, int code);
+    // Main thread: follows the running attempt through the status codes. A tunnel read down
+    // after it was read connecting since its start was accepted has failed, and the system's
+    // reason says why. (A facility that fails faster than its statuses can be read reports the
+    // failure itself, through the failure observer.)
+    void followAttempt(int code, const QString &reason, quint64 read);
+    void failAttempt(const QString &reason);
     void sendFailure(const QString &code, const QString &message);
-    // A failure the facility reports with its own message (any thread): it ends the running
-    // attempt, with refused credentials told apart by `reason`.
+    // A failure the facility reports (any thread): it ends the running attempt with the
+    // facility's message, or the one for `reason` when it gives none; refused credentials are
+    // told apart by `reason`.
     void postFacilityFailure(const QString &reason, const QString &message);
     // Main thread: watches the tunnel while the facility reports it up with a probe target.
     void followTunnel(bool up, const QString &address, const QString &target);
 
     // The state channel's sink; set and read on the main thread only.
     std::optional<engine::EventSink> eventSink;
+    // Numbers every reading of the status, on whichever thread it happens. Notifications reach
+    // the main thread late and in no fixed order with the start's completion: a profile's first
+    // save, for one, announces "disconnected" a moment later, possibly after the start. Only a
+    // status read after the start was accepted tells the attempt's outcome.
+    std::atomic<quint64> _statusReads {0};
     // The connect attempt in progress, main thread only: its number, whether it still runs
-    // (a disconnect, a connected tunnel or a reported failure ends it), and whether its tunnel
-    // has begun connecting.
+    // (a disconnect, a connected tunnel or a reported failure ends it), and whether its start was
+    // accepted (and at which reading).
     quint64 _attempt = 0;
     bool _attemptActive = false;
+    bool _attemptStarted = false;
+    quint64 _attemptStartRead = 0;
     bool _attemptConnecting = false;
+    // The latest status reading that reached the main thread, and the latest that read
+    // connecting.
+    quint64 _lastRead = 0;
+    int _lastCode = 0;
+    QString _lastReason;
+    quint64 _lastConnectingRead = 0;
     MacKeychainService kcs;
 
     platform::VpnManager &_manager;

@@ -8,6 +8,10 @@ namespace host {
 
 // The integer state the host reports to core: 0 disconnected, 1 connecting, 2 connected,
 // 3 disconnecting, 4 error (the last only from a failed connect sequence).
+inline constexpr int kVpnStateDisconnected = 0;
+inline constexpr int kVpnStateConnecting = 1;
+inline constexpr int kVpnStateConnected = 2;
+inline constexpr int kVpnStateDisconnecting = 3;
 inline constexpr int kVpnStateError = 4;
 
 // System status -> state code. Raw statuses 2..5 index the table (connecting, connected,

@@ -373,16 +373,17 @@ void ConnectionController::_handleStageChange(VpnStage stage)
     const bool manual = _userInitiatedDisconnect;
     _userInitiatedDisconnect = false;
     if (_isConnecting) {
-        // Down stages are expected while a tunnel is being made, except a refusal, which ends
-        // the attempt; the attempt itself clears the busy state once it has stopped waiting.
-        // Either way the wait looks at once, since the host may have said why.
+        // Down stages are expected while a tunnel is being made, except a refusal or a failure
+        // the host reported, which end the attempt at once; the attempt itself clears the busy
+        // state once it has stopped waiting.
         if (stage == VpnStage::denied) {
             _attemptDenied = true;
             _isConnected = false;
             _stopStatsTimer();
             notify();
         }
-        _nextPoll->wake();
+        if (stage == VpnStage::denied || KelvaneVpnService::hasHostError())
+            _nextPoll->wake();
         return;
     }
     if (!_isConnected)

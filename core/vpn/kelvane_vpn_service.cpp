@@ -454,6 +454,11 @@ std::optional<engine::PlatformException> KelvaneVpnService::takeHostError()
     return _wireguard().takeHostError();
 }
 
+bool KelvaneVpnService::hasHostError()
+{
+    return _wireguard().hasHostError();
+}
+
 std::optional<QString> KelvaneVpnService::currentClientIp()
 {
     if (!_currentConfig)

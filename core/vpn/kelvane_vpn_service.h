@@ -35,6 +35,7 @@ public:
     // Why the host says the present connect attempt failed (a platform error with a message for
     // the user), handed over once; nothing when it reported no failure.
     static std::optional<engine::PlatformException> takeHostError();
+    static bool hasHostError();
 
     static QCoro::Task<> saveActiveSessionState(QString serverId,
                                                 std::optional<QString> assignedIp);

@@ -47,6 +47,7 @@ public:
     // The failure the host reported for the present connect attempt, if any, handed over once.
     // Every start request clears it.
     std::optional<engine::PlatformException> takeHostError();
+    bool hasHostError() const { return _hostError.has_value(); }
 
     // Drops the singleton so a test can start over with another channel connection.
     static void resetForTesting();

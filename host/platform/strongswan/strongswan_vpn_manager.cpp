@@ -204,6 +204,9 @@ void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
             std::lock_guard lock(_mutex);
             if (_sequence != sequence)
                 return;
+            // Told before the statuses it causes: a daemon that fails at once goes down faster
+            // than its connecting status can be read.
+            _notifications.post([this, reason]() { callFailureObservers(reason, {}); });
             beginDownLocked(reason);
         }
         if (tidyDaemon)
