@@ -470,13 +470,16 @@ private Q_SLOTS:
     // minutes.
     void aKilledGatewayTripsTheKillSwitchWithinHalfAMinute()
     {
-        // A fresh run, connected (or finding the tunnel of the case before up).
         stop(_app);
         QVERIFY(startApp(_origin));
         if (!_inspector->waitForText(QStringLiteral("Protected"), kStartMs / 4)) {
             QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
             QVERIFY(shows(QStringLiteral("Protected"), kTunnelMs));
         }
+        // Watched also when this run found the tunnel up rather than made it.
+        stop(_app);
+        QVERIFY(startApp(_origin));
+        QVERIFY(shows(QStringLiteral("Protected"), kStartMs));
         QElapsedTimer clock;
         clock.start();
         // Killed outright, as by a power cut: nothing reaches the client, neither NetworkManager

@@ -137,6 +137,9 @@ NmSession::NmSession(Keychain &keychain, QString busAddress, QString login, QStr
       _pluginFile(std::move(pluginFile)),
       _events(std::move(events))
 {
+    // The agent's calls are delivered in its thread: it moves with the session to the session's
+    // own thread, where the state it reads lives.
+    _agent.setParent(this);
     qDBusRegisterMetaType<NmSettingsMap>();
     qDBusRegisterMetaType<NmStringMap>();
 }
@@ -228,6 +231,7 @@ void NmSession::connectTunnel(const NmTunnelRequest &request)
     }
     _phase = Phase::Connecting;
     _endRequested = false;
+    _passwordAsked = false;
     _settingsPath.clear();
     _activePath.clear();
     if (!QFile::exists(_pluginFile))
@@ -347,7 +351,7 @@ void NmSession::onActiveStateChanged(const QDBusMessage &message)
 void NmSession::applyVpnState(unsigned state, unsigned reason)
 {
     log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
-    const nm::Interpretation meaning = nm::interpretVpnState(_phase, state, reason);
+    const nm::Interpretation meaning = nm::interpretVpnState(_phase, state, reason, _passwordAsked);
     switch (meaning.outcome) {
     case Outcome::Nothing:
         return;
@@ -428,6 +432,8 @@ NmSettingsMap NmSession::secretsFor(const QString &caller, const QString &connec
         *error = nm::kSecretAgentInterface + QStringLiteral(".Error.NoSecrets");
         return {};
     }
+    _passwordAsked = true;
+    log(QStringLiteral("NetworkManager asked for the VPN password"));
     // After a restart the password is read again through the profile's reference.
     if (_password.isEmpty() && !_passwordReference.isEmpty())
         _password = _keychain.resolvePersistentReference(_passwordReference).value_or(QByteArray());
