@@ -204,6 +204,8 @@ void NmSession::registerAgent()
     const QDBusMessage reply = _bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
         log(QStringLiteral("registering the secret agent: ") + reply.errorMessage());
+    else
+        _agentRegisteredWith = networkManagerOwner();
 }
 
 QString NmSession::networkManagerOwner()
@@ -248,7 +250,8 @@ void NmSession::connectTunnel(const NmTunnelRequest &request)
     }
     _password = *password;
     // NetworkManager forgets agents that went away with an earlier instance of itself.
-    registerAgent();
+    if (networkManagerOwner() != _agentRegisteredWith)
+        registerAgent();
 
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, nm::kPath, nm::kInterface,
                                                        QStringLiteral("AddAndActivateConnection2"));
