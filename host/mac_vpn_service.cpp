@@ -145,7 +145,13 @@ std::optional<engine::StreamError> MacVpnService::onListen(const EncodableValue 
 {
     eventSink = sink;
     // The subscriber learns the present state at once, before any change.
-    eventSink->success(vpnStateCode(_manager.connection().status()));
+    const platform::VpnStatus status = _manager.connection().status();
+    eventSink->success(vpnStateCode(status));
+    // A tunnel an earlier run left up was reported before anyone listened: it is watched from
+    // here on like one this run brought up.
+    const bool up = status == platform::VpnStatus::Connected;
+    followTunnel(up, up ? _manager.connection().tunnelAddress() : QString(),
+                 up ? _manager.connection().probeTarget() : QString());
     return std::nullopt;
 }
 

@@ -1,19 +1,28 @@
-// A real IKEv2 tunnel, end to end: the lab's two network namespaces with a gateway and a
-// client charon, the development backend provisioning the gateway, and the kelvane program in
-// the client namespace using strongSwan and the Secret Service, operated through its
-// inspector. Needs root; skips only when network namespaces cannot be made.
+// A real IKEv2 tunnel, end to end, through each real system VPN facility: the lab's two network
+// namespaces with a gateway charon, the development backend provisioning it, and the kelvane
+// program in the client namespace as an ordinary user (nobody) with the facility on `auto`, its
+// password in a real Secret Service, operated through its inspector. One lab per facility
+// serves all its cases: strongSwan's charon over VICI, and a desktop's NetworkManager with its
+// strongSwan plugin on a private system bus. Needs root; skips only when network namespaces
+// cannot be made.
 #include "engine/inspector/inspector_client.h"
+#include "host/platform/keychain/secret_service_keychain.h"
+#include "host/platform/sim_vpn_store.h"
 #include "host/platform/strongswan/charon_control.h"
 #include "tests/e2e/app_process.h"
-#include "tests/support/secret_service_session.h"
 #include "tests/support/test_environment.h"
 #include "vici/vici_connection.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -27,20 +36,67 @@ namespace {
 constexpr int kLabMs = 30000;
 constexpr int kStartMs = 20000;
 constexpr int kTunnelMs = 20000;
-// The app gives up on a connection after 30 s of its own time; the wrong password ends there.
-constexpr int kGiveUpMs = 45000;
+// A refused password is known within about 2 s (the gateway's own delay); the message must come
+// then, not when the app gives up on the attempt after 30 s.
+constexpr int kRefusalMs = 15000;
+// A dead gateway must reach the user within 30 s.
+constexpr int kDeadGatewayMs = 30000;
 constexpr vici::Milliseconds kViciWait {3000};
+constexpr int kFileBytes = 1 << 20;
+
+// The ordinary user the app runs as, as a desktop user would: no root, no groups but its own.
+const QString kUser = QStringLiteral("65534");
+const QStringList kAsUser {QStringLiteral("setpriv"), QStringLiteral("--reuid=") + kUser,
+                           QStringLiteral("--regid=") + kUser, QStringLiteral("--clear-groups")};
+const QString kRefused = QStringLiteral("The VPN server refused the user name or password");
+
+// The helper mode of this program: run as the app's user, it reads the tunnel password the app
+// keeps in the Secret Service (through the reference in the app's VPN profile) and prints it as
+// hex, so the test can look for it in the files NetworkManager writes.
+const char *const kPasswordHelper = "--print-tunnel-password";
+
+int printTunnelPassword(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const host::platform::SimVpnState state =
+        host::platform::SimVpnStore(QString::fromLocal8Bit(argv[2])).read();
+    if (!state.profile || !state.profile->protocol)
+        return 2;
+    host::platform::SecretServiceKeychain keychain;
+    const std::optional<QByteArray> password =
+        keychain.resolvePersistentReference(state.profile->protocol->passwordReference);
+    if (!password || password->isEmpty())
+        return 3;
+    std::fputs(password->toHex().constData(), stdout);
+    return 0;
+}
+
+QString run(const QStringList &command, int *exitCode = nullptr,
+            const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(command.first(), command.mid(1));
+    const bool done = process.waitForFinished(kStartMs);
+    if (exitCode)
+        *exitCode = done && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
 
 // The lab script in its serving mode: built on start, removed when its input ends.
 class Lab
 {
 public:
+    explicit Lab(bool networkManager) : _networkManager(networkManager) { }
+
     bool start(QString *problem)
     {
         _process.setProgram(QStringLiteral(KELVANE_SOURCE_DIR "/scripts/tunnel-lab"));
-        _process.setArguments({QStringLiteral("serve")});
+        QStringList arguments {QStringLiteral("serve")};
+        if (_networkManager)
+            arguments.prepend(QStringLiteral("--networkmanager"));
+        _process.setArguments(arguments);
         _process.start();
-        QString line;
         testsupport::waitUntil(
             [&]() {
                 _output += QString::fromUtf8(_process.readAllStandardOutput());
@@ -48,7 +104,7 @@ public:
                     _process.state() == QProcess::NotRunning;
             },
             kLabMs);
-        line = _output.section(QLatin1Char('\n'), 0, 0);
+        const QString line = _output.section(QLatin1Char('\n'), 0, 0);
         if (!line.startsWith(QLatin1String("ready "))) {
             *problem = QString::fromUtf8(_process.readAllStandardError()).trimmed();
             return false;
@@ -66,6 +122,7 @@ public:
             _process.kill();
     }
 
+    bool networkManager() const { return _networkManager; }
     QString value(const char *key) const { return _values.value(QLatin1String(key)); }
     std::string socket(const char *key) const { return value(key).toStdString(); }
 
@@ -83,24 +140,94 @@ public:
         return ok;
     }
 
-    // What runs a program inside the client namespace.
+    // What runs a program as root inside the client namespace (the backend).
     QStringList clientLauncher() const
     {
         return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
                 value("client-ns")};
     }
 
+    // What runs a program as root on the client's desktop (its mounts and system bus).
+    QStringList desktopLauncher() const
+    {
+        return {QStringLiteral("nsenter"),
+                QStringLiteral("-t"),
+                value("client-enter"),
+                QStringLiteral("-m"),
+                QStringLiteral("-n"),
+                QStringLiteral("env"),
+                QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket")};
+    }
+
+    // What runs the app in the client namespace as the ordinary user.
+    QStringList appLauncher() const
+    {
+        if (_networkManager)
+            return desktopLauncher() + kAsUser;
+        // No system bus at all: `auto` must find charon's socket, whatever runs on the machine.
+        return clientLauncher() + kAsUser +
+            QStringList {QStringLiteral("env"),
+                         QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=") + value("dir") +
+                             QStringLiteral("/no-system-bus")};
+    }
+
+    // The IPv4 addresses of the client namespace inside the gateway's pool (the tunnel's).
+    QStringList tunnelAddresses() const
+    {
+        const QString shown = run({QStringLiteral("ip"), QStringLiteral("-n"), value("client-ns"),
+                                   QStringLiteral("-4"), QStringLiteral("-o"),
+                                   QStringLiteral("addr"), QStringLiteral("show")});
+        static const QRegularExpression inet(QStringLiteral(" inet ([0-9.]+)/"));
+        const auto pool = QHostAddress::parseSubnet(QStringLiteral("10.10.0.0/24"));
+        QStringList addresses;
+        for (auto it = inet.globalMatch(shown); it.hasNext();) {
+            const QString address = it.next().captured(1);
+            if (QHostAddress(address).isInSubnet(pool) && !addresses.contains(address))
+                addresses << address;
+        }
+        return addresses;
+    }
+
+    bool pingsThroughTheTunnel() const
+    {
+        int code = -1;
+        run(clientLauncher() +
+                QStringList {QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W3"),
+                             value("gateway-inner")},
+            &code);
+        return code == 0;
+    }
+
+    // What names the tunnel the client holds now: NetworkManager's active connection, or
+    // charon's IKE SA; empty when there is none. A new connect gives a new name.
+    QString tunnelIdentity() const
+    {
+        if (_networkManager) {
+            const QString active = run(
+                desktopLauncher() +
+                QStringList {QStringLiteral("nmcli"), QStringLiteral("-t"), QStringLiteral("-f"),
+                             QStringLiteral("UUID,TYPE"), QStringLiteral("connection"),
+                             QStringLiteral("show"), QStringLiteral("--active")});
+            for (const QString &line : active.split(QLatin1Char('\n')))
+                if (line.endsWith(QLatin1String(":vpn")))
+                    return line.section(QLatin1Char(':'), 0, 0);
+            return {};
+        }
+        vici::Connection connection = vici::Connection::open(socket("client-vici"), kViciWait);
+        for (const vici::Section &event :
+             connection.streamedCommand("list-sas", {}, "list-sa", kViciWait))
+            for (const auto &entry : event.entries())
+                if (entry.kind == vici::Section::Entry::Kind::Section)
+                    return QString::fromStdString(entry.section.front().text("uniqueid"));
+        return {};
+    }
+
 private:
+    const bool _networkManager;
     QProcess _process;
     QString _output;
     QHash<QString, QString> _values;
 };
-
-charon::SaState clientSa(const Lab &lab)
-{
-    vici::Connection connection = vici::Connection::open(lab.socket("client-vici"), kViciWait);
-    return charon::listSa(connection);
-}
 
 // IKE SAs and shared keys a daemon holds.
 int saCount(const std::string &socket)
@@ -117,11 +244,85 @@ int sharedKeyCount(const std::string &socket)
     return keys ? int(keys->size()) : 0;
 }
 
+// A desktop session's Secret Service for the app's user: a private session bus and an unlocked
+// GNOME Keyring, both running as that user (a session bus lets in its own user only).
+class UserSecretService
+{
+public:
+    bool start(const QString &dir, QString *problem)
+    {
+        _bus.start(kAsUser.first(),
+                   kAsUser.mid(1) +
+                       QStringList {QStringLiteral("dbus-daemon"), QStringLiteral("--session"),
+                                    QStringLiteral("--nofork"),
+                                    QStringLiteral("--address=unix:path=") + dir +
+                                        QStringLiteral("/session-bus"),
+                                    QStringLiteral("--print-address=1")});
+        testsupport::waitUntil(
+            [&]() {
+                _address += QString::fromUtf8(_bus.readAllStandardOutput());
+                return _address.contains(QLatin1Char('\n')) || _bus.state() == QProcess::NotRunning;
+            },
+            kStartMs);
+        _address = _address.trimmed();
+        if (_address.isEmpty()) {
+            *problem = QStringLiteral("the session bus did not start");
+            return false;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _address);
+        environment.insert(QStringLiteral("HOME"), dir + QStringLiteral("/home"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.remove(QStringLiteral("XDG_DATA_HOME"));
+        environment.remove(QStringLiteral("XDG_CACHE_HOME"));
+        _keyring.setProcessEnvironment(environment);
+        _keyring.start(kAsUser.first(),
+                       kAsUser.mid(1) +
+                           QStringList {QStringLiteral("gnome-keyring-daemon"),
+                                        QStringLiteral("--foreground"), QStringLiteral("--unlock"),
+                                        QStringLiteral("--components=secrets")});
+        _keyring.waitForStarted(kStartMs);
+        _keyring.write("test-keyring");
+        _keyring.closeWriteChannel();
+        QString printed;
+        testsupport::waitUntil(
+            [&]() {
+                printed += QString::fromUtf8(_keyring.readAllStandardOutput());
+                return printed.contains(QLatin1String("GNOME_KEYRING_CONTROL")) ||
+                    _keyring.state() == QProcess::NotRunning;
+            },
+            kStartMs);
+        if (!printed.contains(QLatin1String("GNOME_KEYRING_CONTROL"))) {
+            *problem = QStringLiteral("gnome-keyring did not start: ") +
+                QString::fromUtf8(_keyring.readAllStandardError()).left(200);
+            return false;
+        }
+        return true;
+    }
+
+    ~UserSecretService()
+    {
+        stop(_keyring);
+        stop(_bus);
+    }
+
+    const QString &address() const { return _address; }
+
+private:
+    QProcess _bus;
+    QProcess _keyring;
+    QString _address;
+};
+
 } // namespace
 
-class TestTunnelEndToEnd : public QObject
+// The cases, in order, on one lab: each starts where the one before left the app.
+class TunnelEndToEnd : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit TunnelEndToEnd(bool networkManager) : _lab(networkManager) { }
 
 private Q_SLOTS:
     void initTestCase()
@@ -134,7 +335,14 @@ private Q_SLOTS:
                 QSKIP(qPrintable(problem));
             QFAIL(qPrintable(QStringLiteral("the tunnel lab did not start: ") + problem));
         }
-        QVERIFY2(_keyring.isRunning(), qPrintable(_keyring.error()));
+        // Everything of the app's belongs to its user.
+        for (const char *sub : {"documents", "config", "home"})
+            QVERIFY(QDir().mkpath(_dir.filePath(QLatin1String(sub))));
+        QCOMPARE(QProcess::execute(
+                     QStringLiteral("chown"),
+                     {QStringLiteral("-R"), kUser + QLatin1Char(':') + kUser, _dir.path()}),
+                 0);
+        QVERIFY2(_secrets.start(_dir.path(), &problem), qPrintable(problem));
         QVERIFY(startBackend(_backend, _origin, false));
         QVERIFY(startBackend(_wrongBackend, _wrongOrigin, true));
     }
@@ -142,80 +350,149 @@ private Q_SLOTS:
     void connectsThroughARealTunnel()
     {
         QVERIFY(startApp(_origin));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Not Protected"), kStartMs));
+        QVERIFY(shows(QStringLiteral("Not Protected"), kStartMs));
         QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(shows(QStringLiteral("Protected"), kTunnelMs));
         // Shown once the session is kept, which the restart below relies on.
-        QVERIFY(_inspector->waitForText(QStringLiteral("Conectado a "), kTunnelMs, true));
+        QVERIFY(shows(QStringLiteral("Conectado a "), kTunnelMs, true));
+        QVERIFY(vpnLog().contains(_lab.networkManager() ? "VPN facility: networkmanager"
+                                                        : "VPN facility: strongswan"));
 
-        const auto sa = clientSa(_lab);
-        QVERIFY(sa.established);
-        QVERIFY(!sa.virtualIp.isEmpty());
-        // The app shows the address the gateway assigned.
-        QVERIFY(_inspector->waitForText(sa.virtualIp, kStartMs));
+        // The address the gateway assigned is on the client side, and the app shows it.
+        const QStringList addresses = _lab.tunnelAddresses();
+        QCOMPARE(addresses.size(), 1);
+        QVERIFY(!_lab.tunnelIdentity().isEmpty());
+        QVERIFY(shows(addresses.constFirst(), kStartMs));
 
         // Traffic to the gateway's inner address crosses the tunnel: nothing else routes there.
-        QCOMPARE(QProcess::execute(QStringLiteral("ip"),
-                                   {QStringLiteral("netns"), QStringLiteral("exec"),
-                                    _lab.value("client-ns"), QStringLiteral("ping"),
-                                    QStringLiteral("-c1"), QStringLiteral("-W3"),
-                                    _lab.value("gateway-inner")}),
-                 0);
+        QVERIFY(_lab.pingsThroughTheTunnel());
     }
 
-    void aRestartRestoresTheSession()
+    void thePasswordIsInNoFileNetworkManagerWrites()
     {
-        const QString address = clientSa(_lab).virtualIp;
+        if (!_lab.networkManager())
+            QSKIP("charon holds the password in memory only; NetworkManager keeps files");
+        int code = -1;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _secrets.address());
+        const QByteArray password = QByteArray::fromHex(
+            run(kAsUser +
+                    QStringList {QCoreApplication::applicationFilePath(),
+                                 QLatin1String(kPasswordHelper),
+                                 _dir.filePath(QStringLiteral("config/kelvane"))},
+                &code, environment)
+                .toLatin1());
+        QCOMPARE(code, 0);
+        QVERIFY(password.size() >= 8);
+        // NetworkManager's /etc, /var/lib and /run of the lab's desktop, while the tunnel is up.
+        int files = 0;
+        QDirIterator it(_lab.value("nm-files"), QDir::Files | QDir::Hidden | QDir::System,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            ++files;
+            QVERIFY2(!file.read(kFileBytes).contains(password), qPrintable(file.fileName()));
+        }
+        QVERIFY(files > 0);
+    }
+
+    void aRestartKeepsTheTunnelWithoutANewConnect()
+    {
+        const QString address = _lab.tunnelAddresses().value(0);
+        const QString tunnel = _lab.tunnelIdentity();
         stop(_app);
-        QVERIFY(clientSa(_lab).established); // the tunnel outlives the program
+        QCOMPARE(_lab.tunnelIdentity(), tunnel); // the tunnel outlives the program
         QVERIFY(startApp(_origin));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kStartMs));
-        const bool shown = _inspector->waitForText(address, kStartMs);
-        if (!shown)
-            qWarning() << "shown:" << _inspector->texts().value_or(QStringList()) << address;
-        QVERIFY(shown);
+        QVERIFY(shows(QStringLiteral("Protected"), kStartMs));
+        QVERIFY(shows(address, kStartMs));
+        QCOMPARE(_lab.tunnelIdentity(), tunnel);
+        QVERIFY(_lab.pingsThroughTheTunnel());
+    }
+
+    void disconnectRemovesTheTunnel()
+    {
+        QVERIFY(_inspector->clickText(QStringLiteral("Disconnect")));
+        QVERIFY(shows(QStringLiteral("Not Protected"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil(
+            [&]() { return _lab.tunnelIdentity().isEmpty() && _lab.tunnelAddresses().isEmpty(); },
+            kTunnelMs));
+        // Nor does the gateway keep the app's credential or a half of the tunnel.
+        const std::string gateway = _lab.socket("gateway-vici");
+        QVERIFY(testsupport::waitUntil(
+            [&]() { return saCount(gateway) == 0 && sharedKeyCount(gateway) == 0; }, kTunnelMs));
+        if (!_lab.networkManager())
+            QCOMPARE(sharedKeyCount(_lab.socket("client-vici")), 0);
+    }
+
+    void aWrongPasswordIsToldAtOnce()
+    {
+        stop(_app);
+        QVERIFY(startApp(_wrongOrigin));
+        QVERIFY(shows(QStringLiteral("Not Protected"), kStartMs));
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
+        QVERIFY(shows(kRefused, kRefusalMs, true));
+        qInfo() << "the refusal was shown after" << clock.elapsed() << "ms";
+        QVERIFY(shows(QStringLiteral("Not Protected"), kStartMs));
+        QVERIFY(_lab.tunnelIdentity().isEmpty());
+        QVERIFY(_lab.tunnelAddresses().isEmpty());
+        if (!_lab.networkManager())
+            QCOMPARE(sharedKeyCount(_lab.socket("client-vici")), 0);
     }
 
     void aStoppedGatewayTripsTheKillSwitchAndTheReconnectWorksOnceItIsBack()
     {
+        if (_lab.networkManager())
+            QSKIP("NetworkManager's plugin keeps a gateway that left for minutes (it retries and "
+                  "takes no new connection meanwhile); the killed gateway below covers the drop");
+        stop(_app);
+        QVERIFY(startApp(_origin));
+        QVERIFY(shows(QStringLiteral("Not Protected"), kStartMs));
+        QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
+        QVERIFY(shows(QStringLiteral("Protected"), kTunnelMs));
         QVERIFY(_lab.command("gateway-stop"));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kTunnelMs));
+        QVERIFY(shows(QStringLiteral("Connection Lost"), kTunnelMs));
         // The automatic reconnect finds no gateway to issue credentials for.
-        QVERIFY(_inspector->waitForText(QStringLiteral("Try Reconnecting"), kTunnelMs));
-        QVERIFY(!clientSa(_lab).exists);
+        QVERIFY(shows(QStringLiteral("Try Reconnecting"), kTunnelMs));
+        QVERIFY(_lab.tunnelIdentity().isEmpty());
 
         QVERIFY(_lab.command("gateway-start"));
         QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
-        QVERIFY(testsupport::waitUntil([&]() { return clientSa(_lab).established; }, kTunnelMs));
+        QVERIFY(shows(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(
+            testsupport::waitUntil([&]() { return !_lab.tunnelIdentity().isEmpty(); }, kTunnelMs));
     }
 
-    void disconnectRemovesTheTunnelAndTheSecretFromBothDaemons()
-    {
-        QVERIFY(_inspector->clickText(QStringLiteral("Disconnect")));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Not Protected"), kTunnelMs));
-        const std::string client = _lab.socket("client-vici");
-        const std::string gateway = _lab.socket("gateway-vici");
-        QVERIFY(testsupport::waitUntil(
-            [&]() {
-                return saCount(client) == 0 && saCount(gateway) == 0 &&
-                    sharedKeyCount(client) == 0 && sharedKeyCount(gateway) == 0;
-            },
-            kTunnelMs));
-    }
-
-    void aWrongPasswordEndsTheAttemptWithoutATunnel()
+    // Last: the daemon on the client side may keep saying goodbye to the dead gateway for
+    // minutes.
+    void aKilledGatewayTripsTheKillSwitchWithinHalfAMinute()
     {
         stop(_app);
-        QVERIFY(startApp(_wrongOrigin));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Not Protected"), kStartMs));
-        QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Tempo limite esgotado. Tente novamente."),
-                                        kGiveUpMs));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Not Protected"), kStartMs));
-        QVERIFY(!clientSa(_lab).established);
-        QCOMPARE(sharedKeyCount(_lab.socket("client-vici")), 0);
-        QVERIFY(vpnLog().contains("authentication failed"));
+        QVERIFY(startApp(_origin));
+        if (!_inspector->waitForText(QStringLiteral("Protected"), kStartMs / 4)) {
+            QVERIFY(_inspector->clickText(QStringLiteral("Connect")));
+            QVERIFY(shows(QStringLiteral("Protected"), kTunnelMs));
+        }
+        // Watched also when this run found the tunnel up rather than made it.
+        stop(_app);
+        QVERIFY(startApp(_origin));
+        QVERIFY(shows(QStringLiteral("Protected"), kStartMs));
+        QElapsedTimer clock;
+        clock.start();
+        // Killed outright, as by a power cut: nothing reaches the client, neither NetworkManager
+        // nor charon says anything in time; only the app's own watch notices.
+        QVERIFY(_lab.command("gateway-kill"));
+        QVERIFY(shows(QStringLiteral("Connection Lost"), kDeadGatewayMs));
+        qInfo() << "the drop was shown after" << clock.elapsed() << "ms";
+        // The automatic reconnect finds no gateway to issue credentials for, and nothing shows
+        // the dead tunnel as protection meanwhile.
+        QVERIFY(shows(QStringLiteral("Try Reconnecting"), kTunnelMs));
+        QVERIFY(shows(QStringLiteral("Not Protected"), kStartMs));
+        if (_lab.networkManager())
+            QVERIFY(_lab.tunnelIdentity().isEmpty());
     }
 
     void cleanupTestCase()
@@ -228,6 +505,18 @@ private Q_SLOTS:
     }
 
 private:
+    // Waits for a text; when it does not come, says what the window and the VPN log show.
+    bool shows(const QString &text, int timeoutMs, bool prefix = false)
+    {
+        if (_inspector->waitForText(text, timeoutMs, prefix))
+            return true;
+        qWarning().noquote()
+            << "waited for" << text
+            << "; shown:" << _inspector->texts().value_or(QStringList()).join(QLatin1String(" | "))
+            << "\nVPN log:" << vpnLog().right(3000);
+        return false;
+    }
+
     bool startBackend(QProcess &backend, QString &origin, bool wrongPasswords)
     {
         QStringList arguments {QStringLiteral("--gateway-vici"), _lab.value("gateway-vici"),
@@ -240,23 +529,26 @@ private:
 
     bool startApp(const QString &origin)
     {
-        QDir().mkpath(_dir.filePath(QStringLiteral("documents")));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("KELVANE_API_KEY"), _apiKey);
         environment.insert(QStringLiteral("KELVANE_BACKEND_ORIGIN"), origin);
+        environment.insert(QStringLiteral("HOME"), _dir.filePath("home"));
         environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), _dir.filePath("documents"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.filePath("config"));
         environment.insert(QStringLiteral("KELVANE_VPN_LOG"), _dir.filePath("vpn.log"));
-        environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("strongswan"));
-        environment.insert(QStringLiteral("KELVANE_VICI_SOCKET"), _lab.value("client-vici"));
+        environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("auto"));
+        environment.insert(QStringLiteral("KELVANE_VICI_SOCKET"),
+                           _lab.networkManager() ? _lab.value("dir") + QStringLiteral("/no-vici")
+                                                 : _lab.value("client-vici"));
         environment.insert(QStringLiteral("KELVANE_VPN_CA_CERTIFICATES"), _lab.value("ca"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _keyring.busAddress());
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _secrets.address());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         environment.remove(QStringLiteral("KELVANE_QUIT_AFTER_MS"));
         _app.setProcessEnvironment(environment);
         const QString socket = _dir.filePath(QStringLiteral("inspector.sock"));
         QFile::remove(socket);
-        QStringList command = _lab.clientLauncher();
+        QStringList command = _lab.appLauncher();
         command << program("kelvane") << QStringLiteral("--inspector") << socket;
         _app.start(command.takeFirst(), command);
         _inspector = std::make_unique<InspectorClient>();
@@ -273,13 +565,13 @@ private:
     QByteArray vpnLog() const
     {
         QFile log(_dir.filePath(QStringLiteral("vpn.log")));
-        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return log.open(QIODevice::ReadOnly) ? log.read(kFileBytes) : QByteArray();
     }
 
     const QString _apiKey = e2e::randomKey();
     QTemporaryDir _dir;
     Lab _lab;
-    testsupport::SecretServiceSession _keyring;
+    UserSecretService _secrets;
     QProcess _backend;
     QProcess _wrongBackend;
     QString _origin;
@@ -289,5 +581,36 @@ private:
     std::unique_ptr<InspectorClient> _inspector;
 };
 
-QTEST_MAIN(TestTunnelEndToEnd)
+// One suite per facility, each with its own lab; the names tell them apart in the output.
+class TunnelOverVici : public TunnelEndToEnd
+{
+    Q_OBJECT
+public:
+    TunnelOverVici() : TunnelEndToEnd(false) { }
+};
+
+class TunnelOverNetworkManager : public TunnelEndToEnd
+{
+    Q_OBJECT
+public:
+    TunnelOverNetworkManager() : TunnelEndToEnd(true) { }
+};
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], kPasswordHelper) == 0)
+        return printTunnelPassword(argc, argv);
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    {
+        TunnelOverVici vici;
+        failures += QTest::qExec(&vici, argc, argv);
+    }
+    {
+        TunnelOverNetworkManager networkManager;
+        failures += QTest::qExec(&networkManager, argc, argv);
+    }
+    return failures;
+}
+
 #include "test_tunnel_e2e.moc"

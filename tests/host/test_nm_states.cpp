@@ -75,6 +75,24 @@ private Q_SLOTS:
                      qPrintable(meaning.message));
     }
 
+    // "No secrets" is the app's fault only when NetworkManager asked it: otherwise the plugin
+    // was still busy ending an earlier connection, and the user is told to wait, not to
+    // restart the app.
+    void noSecretsSaysWhoseTurnItIs()
+    {
+        const nm::Interpretation asked =
+            nm::interpretVpnState(Phase::Connecting, nm::VpnFailed, nm::ReasonNoSecrets, true);
+        const nm::Interpretation notAsked =
+            nm::interpretVpnState(Phase::Connecting, nm::VpnFailed, nm::ReasonNoSecrets, false);
+        QCOMPARE(asked.outcome, Outcome::Failed);
+        QCOMPARE(notAsked.outcome, Outcome::Failed);
+        QVERIFY(asked.message.contains(QLatin1String("got no VPN password")));
+        QVERIFY2(notAsked.message.contains(QLatin1String("still ending the last connection")),
+                 qPrintable(notAsked.message));
+        QVERIFY(notAsked.message.contains(QLatin1String("in a few minutes")));
+        QVERIFY(!notAsked.credentialsRefused);
+    }
+
     void secretRequests_data()
     {
         QTest::addColumn<QString>("caller");

@@ -137,6 +137,9 @@ NmSession::NmSession(Keychain &keychain, QString busAddress, QString login, QStr
       _pluginFile(std::move(pluginFile)),
       _events(std::move(events))
 {
+    // The agent's calls are delivered in its thread: it moves with the session to the session's
+    // own thread, where the state it reads lives.
+    _agent.setParent(this);
     qDBusRegisterMetaType<NmSettingsMap>();
     qDBusRegisterMetaType<NmStringMap>();
 }
@@ -201,6 +204,8 @@ void NmSession::registerAgent()
     const QDBusMessage reply = _bus.call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
         log(QStringLiteral("registering the secret agent: ") + reply.errorMessage());
+    else
+        _agentRegisteredWith = networkManagerOwner();
 }
 
 QString NmSession::networkManagerOwner()
@@ -228,6 +233,7 @@ void NmSession::connectTunnel(const NmTunnelRequest &request)
     }
     _phase = Phase::Connecting;
     _endRequested = false;
+    _passwordAsked = false;
     _settingsPath.clear();
     _activePath.clear();
     if (!QFile::exists(_pluginFile))
@@ -244,7 +250,8 @@ void NmSession::connectTunnel(const NmTunnelRequest &request)
     }
     _password = *password;
     // NetworkManager forgets agents that went away with an earlier instance of itself.
-    registerAgent();
+    if (networkManagerOwner() != _agentRegisteredWith)
+        registerAgent();
 
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, nm::kPath, nm::kInterface,
                                                        QStringLiteral("AddAndActivateConnection2"));
@@ -347,7 +354,7 @@ void NmSession::onActiveStateChanged(const QDBusMessage &message)
 void NmSession::applyVpnState(unsigned state, unsigned reason)
 {
     log(QStringLiteral("VPN state %1, reason %2").arg(state).arg(reason));
-    const nm::Interpretation meaning = nm::interpretVpnState(_phase, state, reason);
+    const nm::Interpretation meaning = nm::interpretVpnState(_phase, state, reason, _passwordAsked);
     switch (meaning.outcome) {
     case Outcome::Nothing:
         return;
@@ -428,6 +435,8 @@ NmSettingsMap NmSession::secretsFor(const QString &caller, const QString &connec
         *error = nm::kSecretAgentInterface + QStringLiteral(".Error.NoSecrets");
         return {};
     }
+    _passwordAsked = true;
+    log(QStringLiteral("NetworkManager asked for the VPN password"));
     // After a restart the password is read again through the profile's reference.
     if (_password.isEmpty() && !_passwordReference.isEmpty())
         _password = _keychain.resolvePersistentReference(_passwordReference).value_or(QByteArray());

@@ -111,6 +111,10 @@ private:
     QByteArray _passwordReference;
     // Kept only while the app's connection exists; NetworkManager asks again on re-keying.
     QByteArray _password;
+    // The NetworkManager instance (its unique bus name) the agent is registered with.
+    QString _agentRegisteredWith;
+    // Whether NetworkManager asked the agent for the password during this attempt.
+    bool _passwordAsked = false;
     // A stop or drop that came while the activation call was still unanswered.
     bool _endRequested = false;
     QString _endReason;

@@ -45,7 +45,7 @@ QString serviceGoneMessage()
                           "NetworkManager, then connect again.");
 }
 
-Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason)
+Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason, bool passwordAsked)
 {
     const bool down = state == VpnFailed || state == VpnDisconnected;
     switch (phase) {
@@ -56,6 +56,13 @@ Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason)
             return {Outcome::Up, {}};
         if (!down)
             return {};
+        // The plugin ends a connection to a vanished server by retrying its goodbye for a few
+        // minutes, and takes no new one meanwhile; NetworkManager then reports missing secrets.
+        if (reason == ReasonNoSecrets && !passwordAsked)
+            return {Outcome::Failed,
+                    QStringLiteral("NetworkManager's strongSwan service is still ending the last "
+                                   "connection (after a lost server this takes up to three "
+                                   "minutes). Connect again in a few minutes.")};
         if (reason == ReasonNoSecrets)
             return {Outcome::Failed,
                     QStringLiteral("NetworkManager got no VPN password from Kelvane. Connect "

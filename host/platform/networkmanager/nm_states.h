@@ -45,7 +45,11 @@ struct Interpretation
     bool credentialsRefused = false;
 };
 
-Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason);
+// `passwordAsked`: whether NetworkManager asked the app's agent for the password during this
+// attempt. A "no secrets" failure without an ask means the plugin never got as far as wanting
+// one (it is still busy ending an earlier connection), not that the app failed to answer.
+Interpretation interpretVpnState(Phase phase, unsigned state, unsigned reason,
+                                 bool passwordAsked = true);
 
 // The messages of failures found before NetworkManager reports any state.
 QString pluginMissingMessage();
