@@ -27,6 +27,8 @@ constexpr int kStartMs = 20000;
 constexpr int kTunnelMs = 20000;
 // A dead gateway must show within 30 s; the margin is the inspector's polling.
 constexpr int kDeadGatewayMs = 32000;
+// An automatic reconnect's whole time limit, and some.
+constexpr int kReconnectMs = 40000;
 // A lifted block lets traffic out "at once": the helper's round trip and one ping.
 constexpr int kAtOnceMs = 5000;
 
@@ -206,8 +208,19 @@ private Q_SLOTS:
         // The reconnect's IKE and NAT-T pass the block: the tunnel comes back under it (the app
         // shows Protected once charon takes the request, so the SA itself is checked too).
         QVERIFY(_lab.command("gateway-start"));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Try Reconnecting"), kTunnelMs));
-        QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
+        // The automatic reconnect that began while the gateway was dead either reaches the
+        // restarted gateway (its retransmissions) or runs out its 30 s and offers to try again.
+        bool offered = false;
+        QVERIFY(testsupport::waitUntil(
+            [&] {
+                offered = _inspector->texts()
+                              .value_or(QStringList())
+                              .contains(QStringLiteral("Try Reconnecting"));
+                return offered || _lab.tunnelEstablished();
+            },
+            kReconnectMs));
+        if (offered)
+            QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
         QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
         QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
         QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
@@ -280,8 +293,19 @@ private Q_SLOTS:
         QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs));
         QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
         QVERIFY(_lab.command("gateway-start"));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Try Reconnecting"), kTunnelMs));
-        QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
+        // The automatic reconnect that began while the gateway was dead either reaches the
+        // restarted gateway (its retransmissions) or runs out its 30 s and offers to try again.
+        bool offered = false;
+        QVERIFY(testsupport::waitUntil(
+            [&] {
+                offered = _inspector->texts()
+                              .value_or(QStringList())
+                              .contains(QStringLiteral("Try Reconnecting"));
+                return offered || _lab.tunnelEstablished();
+            },
+            kReconnectMs));
+        if (offered)
+            QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
         QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
         QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
         QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
