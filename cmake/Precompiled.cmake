@@ -1,15 +1,16 @@
-# Precompiled headers for the large libraries and the test programs. Parsing the Qt, QCoro and
-# JSON headers is about half of each file's compile time; with KELVANE_PCH each library parses
-# them once and every test program reuses the test support library's copy. On by default for
-# builds without a compiler cache (a fresh clone, CI); off when a compiler launcher such as ccache
-# is set, because ccache caches whole files instead and cannot cache files that use a
-# precompiled header without extra settings.
+# Precompiled headers for the large libraries and the test support library. Parsing the Qt,
+# QCoro and JSON headers is about half of each file's compile time; with KELVANE_PCH each library
+# parses them once. (Test programs cannot share one copy: Qt Test defines each program's own
+# folders on its command line, and a precompiled header must be made with the same definitions.)
+# On by default for builds without a compiler cache (a fresh clone, CI); off when a compiler
+# launcher such as ccache is set, because ccache caches whole files instead and cannot cache files
+# that use a precompiled header without extra settings.
 if(CMAKE_CXX_COMPILER_LAUNCHER OR CMAKE_CXX_COMPILER MATCHES "ccache")
     set(kelvane_pch_default OFF)
 else()
     set(kelvane_pch_default ON)
 endif()
-option(KELVANE_PCH "Precompile the common headers of the large libraries and the tests"
+option(KELVANE_PCH "Precompile the common headers of the large libraries"
     ${kelvane_pch_default})
 
 set(KELVANE_PCH_CORE_HEADERS
@@ -37,14 +38,6 @@ function(kelvane_precompile target)
         list(APPEND headers ${KELVANE_PCH_TEST_HEADERS})
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
-# kelvane_reuse_precompiled(target from): the target's files use `from`'s precompiled headers,
-# which must have been made with the same compile options (warnings, debug information, -fPIC).
-function(kelvane_reuse_precompiled target from)
-    if(KELVANE_PCH)
-        target_precompile_headers(${target} REUSE_FROM ${from})
-    endif()
 endfunction()
 
 # kelvane_test_debug_info(target): where the build carries debug information, test programs and

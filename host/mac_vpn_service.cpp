@@ -68,6 +68,21 @@ QString tunnelMessage(const QString &reason)
 
 } // namespace
 
+void MacVpnService::onMain(std::function<void(MacVpnService *)> job)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    const std::weak_ptr<MacVpnService> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        app,
+        [weak, job = std::move(job)]() {
+            if (const auto self = weak.lock())
+                job(self.get());
+        },
+        Qt::QueuedConnection);
+}
+
 MacVpnService &MacVpnService::shared()
 {
     // Kept in a holder that is never freed: the channel handlers only hold the service weakly,
@@ -338,16 +353,7 @@ void MacVpnService::vpnStatusDidChange()
     const bool up = raw == int(platform::VpnStatus::Connected);
     const QString address = up ? _manager.connection().tunnelAddress() : QString();
     const QString target = up ? _manager.connection().probeTarget() : QString();
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        const std::weak_ptr<MacVpnService> weak = weak_from_this();
-        QMetaObject::invokeMethod(
-            app,
-            [weak, up, address, target]() {
-                if (const auto self = weak.lock())
-                    self->followTunnel(up, address, target);
-            },
-            Qt::QueuedConnection);
-    }
+    onMain([up, address, target](MacVpnService *self) { self->followTunnel(up, address, target); });
     postEvent(code, reason, read);
 }
 
@@ -374,87 +380,51 @@ void MacVpnService::followTunnel(bool up, const QString &address, const QString 
 void MacVpnService::postFacilityFailure(const QString &reason, const QString &message)
 {
     logVpn(QStringLiteral("VPN failure: ") + message);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const std::weak_ptr<MacVpnService> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        app,
-        [weak, reason, message]() {
-            const auto self = weak.lock();
-            if (!self || !self->_attemptActive)
-                return;
-            if (message.isEmpty())
-                self->failAttempt(reason);
-            else
-                self->sendFailure(reason == platform::kReasonAuthentication
-                                      ? engine::vpn_channels::kAuthenticationRefused
-                                      : engine::vpn_channels::kTunnelFailed,
-                                  message.left(kMessageLimit));
-        },
-        Qt::QueuedConnection);
+    onMain([reason, message](MacVpnService *self) {
+        if (!self->_attemptActive)
+            return;
+        if (message.isEmpty())
+            self->failAttempt(reason);
+        else
+            self->sendFailure(reason == platform::kReasonAuthentication
+                                  ? engine::vpn_channels::kAuthenticationRefused
+                                  : engine::vpn_channels::kTunnelFailed,
+                              message.left(kMessageLimit));
+    });
 }
 
 void MacVpnService::postEvent(int code, const QString &reason, quint64 read)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const std::weak_ptr<MacVpnService> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        app,
-        [weak, code, reason, read]() {
-            const auto self = weak.lock();
-            if (!self)
-                return;
-            // The subscriber may have gone between the post and now.
-            if (self->eventSink)
-                self->eventSink->success(code);
-            self->followAttempt(code, reason, read);
-        },
-        Qt::QueuedConnection);
+    onMain([code, reason, read](MacVpnService *self) {
+        // The subscriber may have gone between the post and now.
+        if (self->eventSink)
+            self->eventSink->success(code);
+        self->followAttempt(code, reason, read);
+    });
 }
 
 void MacVpnService::postFailure(quint64 attempt, const QString &code, const QString &message)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const std::weak_ptr<MacVpnService> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        app,
-        [weak, attempt, code, message]() {
-            const auto self = weak.lock();
-            if (self && self->_attemptActive && self->_attempt == attempt)
-                self->sendFailure(code, message);
-        },
-        Qt::QueuedConnection);
+    onMain([attempt, code, message](MacVpnService *self) {
+        if (self->_attemptActive && self->_attempt == attempt)
+            self->sendFailure(code, message);
+    });
 }
 
 void MacVpnService::postStarted(quint64 attempt, quint64 read, int code)
 {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
-        return;
-    const std::weak_ptr<MacVpnService> weak = weak_from_this();
-    QMetaObject::invokeMethod(
-        app,
-        [weak, attempt, read, code]() {
-            const auto self = weak.lock();
-            if (!self || !self->_attemptActive || self->_attempt != attempt)
-                return;
-            self->_attemptStarted = true;
-            self->_attemptStartRead = read;
-            // Readings taken after the start may have arrived before this did.
-            self->_attemptConnecting =
-                code == kVpnStateConnecting || self->_lastConnectingRead > read;
-            const bool downSince = self->_lastRead > std::max(read, self->_lastConnectingRead) &&
-                (self->_lastCode == kVpnStateDisconnected ||
-                 self->_lastCode == kVpnStateDisconnecting);
-            if (self->_attemptConnecting && downSince)
-                self->failAttempt(self->_lastReason);
-        },
-        Qt::QueuedConnection);
+    onMain([attempt, read, code](MacVpnService *self) {
+        if (!self->_attemptActive || self->_attempt != attempt)
+            return;
+        self->_attemptStarted = true;
+        self->_attemptStartRead = read;
+        // Readings taken after the start may have arrived before this did.
+        self->_attemptConnecting = code == kVpnStateConnecting || self->_lastConnectingRead > read;
+        const bool downSince = self->_lastRead > std::max(read, self->_lastConnectingRead) &&
+            (self->_lastCode == kVpnStateDisconnected || self->_lastCode == kVpnStateDisconnecting);
+        if (self->_attemptConnecting && downSince)
+            self->failAttempt(self->_lastReason);
+    });
 }
 
 void MacVpnService::followAttempt(int code, const QString &reason, quint64 read)

@@ -9,6 +9,7 @@
 #include "host/tunnel_watch.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -69,6 +70,8 @@ private:
     void disconnectTunnel();
     void connectIkev2(const QString &server, const QString &username, const QString &password,
                       const QString &description, const engine::MethodResult &result);
+    // Runs `job` on the main thread later, if the service still exists then.
+    void onMain(std::function<void(MacVpnService *)> job);
     void onFirstLoad(quint64 attempt, const QString &server, const QString &username,
                      const QString &password);
     void onSaved(quint64 attempt, std::optional<platform::VpnError> error);
