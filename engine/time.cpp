@@ -52,7 +52,13 @@ void setClockForTesting(std::function<QDateTime()> clock)
 
 QCoro::Task<> delay(Millis duration)
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(realMs(duration)));
+    // A precise timer: Qt's default coarse one may fire up to 5 % early, so a 30 s limit could
+    // end at 28.5 s.
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(realMs(duration));
+    co_await qCoro(timer).waitForTimeout();
 }
 
 Millis Stopwatch::elapsed() const
