@@ -57,6 +57,9 @@ bool ChildProgram::startApp(const QProcessEnvironment &environment, const QStrin
     _process.setStandardOutputFile(QProcess::nullDevice());
     _process.setStandardErrorFile(QProcess::nullDevice());
     _process.start(programBeside("kelvane"), {QStringLiteral("--inspector"), inspectorSocket});
+    // Until the program has started the process is not yet running: wait for that first.
+    if (!_process.waitForStarted(kStartLimitMs))
+        return false;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMs);
     while (std::chrono::steady_clock::now() < deadline && running()) {
