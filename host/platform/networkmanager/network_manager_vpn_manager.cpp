@@ -25,12 +25,8 @@ QString runningLogin()
 
 NetworkManagerVpnManager::NetworkManagerVpnManager(Keychain &keychain,
                                                    NetworkManagerSettings settings)
-    : _settings(std::move(settings)), _store(_settings.configDir)
+    : StoredProfileVpnManager(settings.configDir), _settings(std::move(settings))
 {
-    const SimVpnState stored = _store.read();
-    _known = stored.profile;
-    _knownGeneration = stored.generation;
-    _lastDisconnectReason = stored.lastDisconnectReason;
 
     NmSessionEvents events;
     events.up = [this](const QString &address, const QString &probe) {
@@ -75,65 +71,15 @@ void NetworkManagerVpnManager::onSession(std::function<void(NmSession &)> job)
 
 // --- preferences ---------------------------------------------------------------------------
 
-void NetworkManagerVpnManager::loadFromPreferences(Completion completion)
+void NetworkManagerVpnManager::postPreferencesWork(std::function<void()> work)
 {
-    _deliveries.post([this, completion = std::move(completion)]() {
-        const std::optional<VpnError> error = performLoad();
-        if (completion)
-            completion(error);
-    });
+    _deliveries.post(std::move(work));
 }
 
-void NetworkManagerVpnManager::saveToPreferences(Completion completion)
+void NetworkManagerVpnManager::statusChangedBySave()
 {
-    SimVpnProfile profile;
-    {
-        std::lock_guard lock(_mutex);
-        profile = _working;
-    }
-    _deliveries.post([this, profile, completion = std::move(completion)]() {
-        const std::optional<VpnError> error = performSave(profile);
-        if (completion)
-            completion(error);
-    });
-}
-
-std::optional<VpnError> NetworkManagerVpnManager::performLoad()
-{
-    const SimVpnState stored = _store.read();
-    std::lock_guard lock(_mutex);
-    _loaded = true;
-    _known = stored.profile;
-    _knownGeneration = stored.generation;
-    _working = stored.profile.value_or(SimVpnProfile {});
-    return std::nullopt;
-}
-
-std::optional<VpnError> NetworkManagerVpnManager::performSave(const SimVpnProfile &profile)
-{
-    if (!profile.protocol || profile.protocol->serverAddress.isEmpty())
-        return VpnError(VpnErrorCode::ConfigurationInvalid);
-    bool changed = false;
-    {
-        std::lock_guard lock(_mutex);
-        if (!_loaded)
-            return VpnError(VpnErrorCode::ConfigurationStale);
-        SimVpnState stored = _store.read();
-        if (stored.generation != _knownGeneration)
-            return VpnError(VpnErrorCode::ConfigurationStale);
-        const VpnStatus before = statusLocked();
-        stored.profile = profile;
-        ++stored.generation;
-        if (!_store.write(stored))
-            return VpnError(VpnErrorCode::ConfigurationReadWriteFailed);
-        _known = stored.profile;
-        _knownGeneration = stored.generation;
-        changed = statusLocked() != before;
-    }
     // Already on the delivery worker: the notification follows in order.
-    if (changed)
-        callObservers();
-    return std::nullopt;
+    callObservers();
 }
 
 // --- tunnel --------------------------------------------------------------------------------
@@ -208,10 +154,7 @@ void NetworkManagerVpnManager::tunnelDown(const QString &reason, const QString &
         _deliveries.post([this, reason, failure]() { callFailureObservers(reason, failure); });
     }
     if (!reason.isEmpty()) {
-        _lastDisconnectReason = reason;
-        SimVpnState stored = _store.read();
-        stored.lastDisconnectReason = reason;
-        _store.write(stored);
+        keepDisconnectReasonLocked(reason);
     }
     _address.clear();
     _probeTarget.clear();

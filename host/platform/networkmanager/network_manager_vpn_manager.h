@@ -3,8 +3,7 @@
 #include "host/platform/keychain.h"
 #include "host/platform/networkmanager/nm_names.h"
 #include "host/platform/serial_queue.h"
-#include "host/platform/sim_vpn_store.h"
-#include "host/platform/vpn_manager_base.h"
+#include "host/platform/stored_profile_vpn_manager.h"
 
 #include <memory>
 
@@ -39,14 +38,11 @@ struct NetworkManagerSettings
 //
 // Threads: all D-Bus work runs on one thread of its own with an event loop; preferences
 // completions, status notifications and failure reports are delivered on a worker, in order.
-class NetworkManagerVpnManager : public VpnManagerBase
+class NetworkManagerVpnManager : public StoredProfileVpnManager
 {
 public:
     NetworkManagerVpnManager(Keychain &keychain, NetworkManagerSettings settings);
     ~NetworkManagerVpnManager() override;
-
-    void loadFromPreferences(Completion completion) override;
-    void saveToPreferences(Completion completion) override;
 
 private:
     VpnStatus statusLocked() const override;
@@ -56,8 +52,8 @@ private:
     QString probeTargetLocked() const override;
     void onTunnelLost() override;
 
-    std::optional<VpnError> performLoad();
-    std::optional<VpnError> performSave(const SimVpnProfile &profile);
+    void postPreferencesWork(std::function<void()> work) override;
+    void statusChangedBySave() override;
     void setTunnelLocked(VpnStatus tunnel);
     void tunnelUp(const QString &address, const QString &probeTarget);
     void tunnelDown(const QString &reason, const QString &failure);
@@ -65,10 +61,6 @@ private:
     void onSession(std::function<void(NmSession &)> job);
 
     const NetworkManagerSettings _settings;
-    const SimVpnStore _store;
-    std::optional<SimVpnProfile> _known;
-    quint64 _knownGeneration = 0;
-    bool _loaded = false;
     VpnStatus _tunnel = VpnStatus::Disconnected;
     QString _address;
     QString _probeTarget;

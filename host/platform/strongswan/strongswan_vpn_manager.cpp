@@ -38,12 +38,10 @@ void log(const QString &message)
 } // namespace
 
 StrongSwanVpnManager::StrongSwanVpnManager(Keychain &keychain, StrongSwanSettings settings)
-    : _keychain(keychain), _settings(std::move(settings)), _store(_settings.configDir)
+    : StoredProfileVpnManager(settings.configDir),
+      _keychain(keychain),
+      _settings(std::move(settings))
 {
-    const SimVpnState stored = _store.read();
-    _known = stored.profile;
-    _knownGeneration = stored.generation;
-    _lastDisconnectReason = stored.lastDisconnectReason;
     // The first answer about the tunnel must already be the daemon's: a run that starts while an
     // earlier one's tunnel is up reads connected from its first status on. Bounded, and quick
     // on a local socket; the watcher keeps following from there.
@@ -90,64 +88,6 @@ StrongSwanVpnManager::~StrongSwanVpnManager()
     _connects.shutdown();
     _stops.shutdown();
     _notifications.shutdown();
-}
-
-// --- preferences ---------------------------------------------------------------------------
-
-void StrongSwanVpnManager::loadFromPreferences(Completion completion)
-{
-    _connects.post([this, completion = std::move(completion)]() {
-        const std::optional<VpnError> error = performLoad();
-        if (completion)
-            completion(error);
-    });
-}
-
-void StrongSwanVpnManager::saveToPreferences(Completion completion)
-{
-    SimVpnProfile profile;
-    {
-        std::lock_guard lock(_mutex);
-        profile = _working;
-    }
-    _connects.post([this, profile, completion = std::move(completion)]() {
-        const std::optional<VpnError> error = performSave(profile);
-        if (completion)
-            completion(error);
-    });
-}
-
-std::optional<VpnError> StrongSwanVpnManager::performLoad()
-{
-    const SimVpnState stored = _store.read();
-    std::lock_guard lock(_mutex);
-    _loaded = true;
-    _known = stored.profile;
-    _knownGeneration = stored.generation;
-    _working = stored.profile.value_or(SimVpnProfile {});
-    return std::nullopt;
-}
-
-std::optional<VpnError> StrongSwanVpnManager::performSave(const SimVpnProfile &profile)
-{
-    if (!profile.protocol || profile.protocol->serverAddress.isEmpty())
-        return VpnError(VpnErrorCode::ConfigurationInvalid);
-    std::lock_guard lock(_mutex);
-    if (!_loaded)
-        return VpnError(VpnErrorCode::ConfigurationStale);
-    SimVpnState stored = _store.read();
-    if (stored.generation != _knownGeneration)
-        return VpnError(VpnErrorCode::ConfigurationStale);
-    const VpnStatus before = statusLocked();
-    stored.profile = profile;
-    ++stored.generation;
-    if (!_store.write(stored))
-        return VpnError(VpnErrorCode::ConfigurationReadWriteFailed);
-    _known = stored.profile;
-    _knownGeneration = stored.generation;
-    if (statusLocked() != before)
-        notifyLocked();
-    return std::nullopt;
 }
 
 VpnStatus StrongSwanVpnManager::statusLocked() const
@@ -398,10 +338,7 @@ void StrongSwanVpnManager::daemonLost()
 
 void StrongSwanVpnManager::beginDownLocked(const QString &reason)
 {
-    _lastDisconnectReason = reason;
-    SimVpnState stored = _store.read();
-    stored.lastDisconnectReason = reason;
-    _store.write(stored);
+    keepDisconnectReasonLocked(reason);
     setTunnelLocked(VpnStatus::Disconnecting);
 }
 
@@ -427,6 +364,17 @@ void StrongSwanVpnManager::setTunnelLocked(VpnStatus tunnel)
 }
 
 // --- delivery ------------------------------------------------------------------------------
+
+void StrongSwanVpnManager::postPreferencesWork(std::function<void()> work)
+{
+    _connects.post(std::move(work));
+}
+
+void StrongSwanVpnManager::statusChangedBySave()
+{
+    std::lock_guard lock(_mutex);
+    notifyLocked();
+}
 
 void StrongSwanVpnManager::notifyLocked()
 {

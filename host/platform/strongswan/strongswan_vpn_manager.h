@@ -2,9 +2,8 @@
 
 #include "host/platform/keychain.h"
 #include "host/platform/serial_queue.h"
-#include "host/platform/sim_vpn_store.h"
+#include "host/platform/stored_profile_vpn_manager.h"
 #include "host/platform/strongswan/charon_control.h"
-#include "host/platform/vpn_manager_base.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,14 +42,11 @@ struct StrongSwanSettings
 // (a stop must not wait behind a long initiate), events are read on a third, and status
 // notifications are delivered on a fourth, in order. Every public call may come from any
 // thread.
-class StrongSwanVpnManager : public VpnManagerBase
+class StrongSwanVpnManager : public StoredProfileVpnManager
 {
 public:
     StrongSwanVpnManager(Keychain &keychain, StrongSwanSettings settings);
     ~StrongSwanVpnManager() override;
-
-    void loadFromPreferences(Completion completion) override;
-    void saveToPreferences(Completion completion) override;
 
     // For tests: whether the event watcher is in touch with the daemon.
     bool watchingDaemon() const { return _watching; }
@@ -64,8 +60,8 @@ private:
     void cleanUp(vici::Connection *connection);
     // Ends the app's IKE SA, then cleans up; the daemon may be gone.
     void terminateAndCleanUp();
-    std::optional<VpnError> performLoad();
-    std::optional<VpnError> performSave(const SimVpnProfile &profile);
+    void postPreferencesWork(std::function<void()> work) override;
+    void statusChangedBySave() override;
 
     void watch();
     void watchOnce();
@@ -87,10 +83,6 @@ private:
 
     Keychain &_keychain;
     const StrongSwanSettings _settings;
-    const SimVpnStore _store;
-    std::optional<SimVpnProfile> _known;
-    quint64 _knownGeneration = 0;
-    bool _loaded = false;
     VpnStatus _tunnel = VpnStatus::Disconnected;
     // The tunnel's virtual address while it is up, as the daemon reports it.
     QString _virtualIp;
