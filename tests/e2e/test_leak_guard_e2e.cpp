@@ -5,6 +5,7 @@
 // network namespaces cannot be made.
 #include "engine/inspector/inspector_client.h"
 #include "tests/e2e/app_process.h"
+#include "tests/e2e/tunnel_lab.h"
 #include "tests/support/secret_service_session.h"
 #include "tests/support/test_environment.h"
 
@@ -22,7 +23,7 @@ using engine::inspector::InspectorClient;
 
 namespace {
 
-constexpr int kLabMs = 30000;
+constexpr int kLabMs = testsupport::TunnelLab::kLabMs;
 constexpr int kStartMs = 20000;
 constexpr int kTunnelMs = 20000;
 // A dead gateway must show within 30 s; the margin is the inspector's polling.
@@ -35,59 +36,13 @@ constexpr int kAtOnceMs = 5000;
 const QString kBlockedNotice = QStringLiteral("Traffic outside the VPN is blocked");
 
 // The lab script serving the tests, with the leak guard of this build.
-class Lab
+class Lab : public testsupport::TunnelLab
 {
 public:
     bool start(QString *problem)
     {
-        _process.setProgram(QStringLiteral(KELVANE_SOURCE_DIR "/scripts/tunnel-lab"));
-        _process.setArguments({QStringLiteral("serve"), QStringLiteral(KELVANE_BINARY_DIR)});
-        _process.start();
-        testsupport::waitUntil(
-            [&]() {
-                _output += QString::fromUtf8(_process.readAllStandardOutput());
-                return _output.contains(QLatin1Char('\n')) ||
-                    _process.state() == QProcess::NotRunning;
-            },
-            kLabMs);
-        const QString line = _output.section(QLatin1Char('\n'), 0, 0);
-        if (!line.startsWith(QLatin1String("ready "))) {
-            *problem = QString::fromUtf8(_process.readAllStandardError()).trimmed();
-            return false;
-        }
-        for (const QString &pair : line.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            _values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        _output.clear();
-        return true;
-    }
-
-    ~Lab()
-    {
-        _process.closeWriteChannel();
-        if (!_process.waitForFinished(15000))
-            _process.kill();
-    }
-
-    QString value(const char *key) const { return _values.value(QLatin1String(key)); }
-
-    bool command(const QByteArray &line)
-    {
-        _process.write(line + '\n');
-        const bool answered = testsupport::waitUntil(
-            [&]() {
-                _output += QString::fromUtf8(_process.readAllStandardOutput());
-                return _output.contains(QLatin1Char('\n'));
-            },
-            kLabMs);
-        const bool ok = answered && _output.startsWith(QLatin1String("ok"));
-        _output.clear();
-        return ok;
-    }
-
-    QStringList clientLauncher() const
-    {
-        return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
-                value("client-ns")};
+        return TunnelLab::start({QStringLiteral("serve"), QStringLiteral(KELVANE_BINARY_DIR)},
+                                problem);
     }
 
     // Runs `command` in the client namespace; its exit code (-1 when it did not end).
@@ -130,11 +85,6 @@ public:
         return inClient({QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
                          QStringLiteral("inet"), QStringLiteral("kelvane_guard")}) == 0;
     }
-
-private:
-    QProcess _process;
-    QString _output;
-    QHash<QString, QString> _values;
 };
 
 } // namespace

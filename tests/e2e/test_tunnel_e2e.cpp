@@ -10,6 +10,7 @@
 #include "host/platform/sim_vpn_store.h"
 #include "host/platform/strongswan/charon_control.h"
 #include "tests/e2e/app_process.h"
+#include "tests/e2e/tunnel_lab.h"
 #include "tests/support/test_environment.h"
 #include "vici/vici_connection.h"
 
@@ -33,7 +34,7 @@ namespace charon = host::platform::charon;
 
 namespace {
 
-constexpr int kLabMs = 30000;
+constexpr int kLabMs = testsupport::TunnelLab::kLabMs;
 constexpr int kStartMs = 20000;
 constexpr int kTunnelMs = 20000;
 // A refused password is known within about 2 s (the gateway's own delay); the message must come
@@ -83,69 +84,22 @@ QString run(const QStringList &command, int *exitCode = nullptr,
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// The lab script in its serving mode: built on start, removed when its input ends.
-class Lab
+// The lab script in its serving mode, over VICI or on a NetworkManager desktop.
+class Lab : public testsupport::TunnelLab
 {
 public:
     explicit Lab(bool networkManager) : _networkManager(networkManager) { }
 
     bool start(QString *problem)
     {
-        _process.setProgram(QStringLiteral(KELVANE_SOURCE_DIR "/scripts/tunnel-lab"));
         QStringList arguments {QStringLiteral("serve")};
         if (_networkManager)
             arguments.prepend(QStringLiteral("--networkmanager"));
-        _process.setArguments(arguments);
-        _process.start();
-        testsupport::waitUntil(
-            [&]() {
-                _output += QString::fromUtf8(_process.readAllStandardOutput());
-                return _output.contains(QLatin1Char('\n')) ||
-                    _process.state() == QProcess::NotRunning;
-            },
-            kLabMs);
-        const QString line = _output.section(QLatin1Char('\n'), 0, 0);
-        if (!line.startsWith(QLatin1String("ready "))) {
-            *problem = QString::fromUtf8(_process.readAllStandardError()).trimmed();
-            return false;
-        }
-        for (const QString &pair : line.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            _values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
-        _output.clear();
-        return true;
-    }
-
-    ~Lab()
-    {
-        _process.closeWriteChannel();
-        if (!_process.waitForFinished(15000))
-            _process.kill();
+        return TunnelLab::start(arguments, problem);
     }
 
     bool networkManager() const { return _networkManager; }
-    QString value(const char *key) const { return _values.value(QLatin1String(key)); }
     std::string socket(const char *key) const { return value(key).toStdString(); }
-
-    bool command(const QByteArray &line)
-    {
-        _process.write(line + '\n');
-        bool answered = testsupport::waitUntil(
-            [&]() {
-                _output += QString::fromUtf8(_process.readAllStandardOutput());
-                return _output.contains(QLatin1Char('\n'));
-            },
-            kLabMs);
-        const bool ok = answered && _output.startsWith(QLatin1String("ok"));
-        _output.clear();
-        return ok;
-    }
-
-    // What runs a program as root inside the client namespace (the backend).
-    QStringList clientLauncher() const
-    {
-        return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
-                value("client-ns")};
-    }
 
     // What runs a program as root on the client's desktop (its mounts and system bus).
     QStringList desktopLauncher() const
@@ -224,9 +178,6 @@ public:
 
 private:
     const bool _networkManager;
-    QProcess _process;
-    QString _output;
-    QHash<QString, QString> _values;
 };
 
 // IKE SAs and shared keys a daemon holds.

@@ -1,0 +1,56 @@
+#include "tests/e2e/tunnel_lab.h"
+
+#include "tests/support/test_environment.h"
+
+namespace testsupport {
+
+TunnelLab::~TunnelLab()
+{
+    _process.closeWriteChannel();
+    if (!_process.waitForFinished(15000))
+        _process.kill();
+}
+
+bool TunnelLab::start(const QStringList &arguments, QString *problem)
+{
+    _process.setProgram(QStringLiteral(KELVANE_SOURCE_DIR "/scripts/tunnel-lab"));
+    _process.setArguments(arguments);
+    _process.start();
+    waitUntil(
+        [&]() {
+            _output += QString::fromUtf8(_process.readAllStandardOutput());
+            return _output.contains(QLatin1Char('\n')) || _process.state() == QProcess::NotRunning;
+        },
+        kLabMs);
+    const QString line = _output.section(QLatin1Char('\n'), 0, 0);
+    if (!line.startsWith(QLatin1String("ready "))) {
+        *problem = QString::fromUtf8(_process.readAllStandardError()).trimmed();
+        return false;
+    }
+    for (const QString &pair : line.mid(6).split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        _values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1));
+    _output.clear();
+    return true;
+}
+
+bool TunnelLab::command(const QByteArray &line)
+{
+    _process.write(line + '\n');
+    const bool answered = waitUntil(
+        [&]() {
+            _output += QString::fromUtf8(_process.readAllStandardOutput());
+            return _output.contains(QLatin1Char('\n'));
+        },
+        kLabMs);
+    const bool ok = answered && _output.startsWith(QLatin1String("ok"));
+    _output.clear();
+    return ok;
+}
+
+QStringList TunnelLab::clientLauncher() const
+{
+    return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
+            value("client-ns")};
+}
+
+} // namespace testsupport
