@@ -1,3 +1,4 @@
+#include "host/platform/networkmanager/nm_names.h"
 #include "host/platform/networkmanager/nm_states.h"
 
 #include <QTest>
@@ -91,6 +92,37 @@ private Q_SLOTS:
                  qPrintable(notAsked.message));
         QVERIFY(notAsked.message.contains(QLatin1String("in a few minutes")));
         QVERIFY(!notAsked.credentialsRefused);
+    }
+
+    // A refused activation says what happened and what to do, told apart by NetworkManager's
+    // error.
+    void activationRefusals_data()
+    {
+        QTest::addColumn<QString>("errorName");
+        QTest::addColumn<QString>("errorMessage");
+        QTest::addColumn<QString>("messageHas");
+        QTest::newRow("polkit") << nm::kPermissionDenied << QStringLiteral("Not authorized")
+                                << QStringLiteral("policy does not allow it");
+        QTest::newRow("plugin missing")
+            << QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection.InvalidProperty")
+            << QStringLiteral("The VPN plugin 'org.freedesktop.NetworkManager.strongswan' is not "
+                              "installed")
+            << QStringLiteral("Install the packages network-manager-strongswan");
+        QTest::newRow("anything else")
+            << QStringLiteral("org.freedesktop.NetworkManager.UnknownConnection")
+            << QStringLiteral("no such device")
+            << QStringLiteral("refused to start the VPN: no "
+                              "such device");
+    }
+
+    void activationRefusals()
+    {
+        QFETCH(QString, errorName);
+        QFETCH(QString, errorMessage);
+        QFETCH(QString, messageHas);
+        const nm::ActivationRefusal refusal = nm::activationRefusal(errorName, errorMessage);
+        QVERIFY2(refusal.message.contains(messageHas), qPrintable(refusal.message));
+        QVERIFY(!refusal.reason.isEmpty());
     }
 
     void secretRequests_data()

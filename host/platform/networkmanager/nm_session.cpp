@@ -275,14 +275,9 @@ void NmSession::activated(const QDBusMessage &reply)
             reply.errorMessage());
         if (_phase == Phase::Stopping)
             return finish({}, {});
-        if (reply.errorName() == nm::kPermissionDenied)
-            return finish(QStringLiteral("no permission to use the VPN service"),
-                          nm::permissionDeniedMessage());
-        if (reply.errorMessage().contains(QLatin1String("plugin"), Qt::CaseInsensitive))
-            return finish(QStringLiteral("the strongSwan plugin is not installed"),
-                          nm::pluginMissingMessage());
-        return finish(QStringLiteral("the VPN service refused"),
-                      nm::refusedMessage(reply.errorMessage()));
+        const nm::ActivationRefusal refusal =
+            nm::activationRefusal(reply.errorName(), reply.errorMessage());
+        return finish(refusal.reason, refusal.message);
     }
     _settingsPath = reply.arguments().at(0).value<QDBusObjectPath>().path();
     _activePath = reply.arguments().at(1).value<QDBusObjectPath>().path();

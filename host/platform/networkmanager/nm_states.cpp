@@ -1,5 +1,7 @@
 #include "host/platform/networkmanager/nm_states.h"
 
+#include "host/platform/networkmanager/nm_names.h"
+
 #include <QHostAddress>
 
 namespace host::platform::nm {
@@ -37,6 +39,15 @@ QString refusedMessage(const QString &error)
     return QStringLiteral("NetworkManager refused to start the VPN: %1. Connect again; if it "
                           "repeats, check NetworkManager's log.")
         .arg(error.left(kErrorShown));
+}
+
+ActivationRefusal activationRefusal(const QString &errorName, const QString &errorMessage)
+{
+    if (errorName == kPermissionDenied)
+        return {QStringLiteral("no permission to use the VPN service"), permissionDeniedMessage()};
+    if (errorMessage.contains(QLatin1String("plugin"), Qt::CaseInsensitive))
+        return {QStringLiteral("the strongSwan plugin is not installed"), pluginMissingMessage()};
+    return {QStringLiteral("the VPN service refused"), refusedMessage(errorMessage)};
 }
 
 QString serviceGoneMessage()

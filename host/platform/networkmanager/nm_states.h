@@ -57,6 +57,15 @@ QString permissionDeniedMessage();
 QString passwordMissingMessage();
 // NetworkManager refused the request for another reason; `error` is its (bounded) text.
 QString refusedMessage(const QString &error);
+
+// Why NetworkManager refused to activate the profile, from its D-Bus error: the reason kept for
+// the drop and what the user reads.
+struct ActivationRefusal
+{
+    QString reason;
+    QString message;
+};
+ActivationRefusal activationRefusal(const QString &errorName, const QString &errorMessage);
 QString serviceGoneMessage();
 
 // Whether a GetSecrets call may be answered: only NetworkManager itself (the caller owns its
