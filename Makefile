@@ -5,7 +5,7 @@ BUILD_DIR := build/$(PRESET)
 CTEST_ARGS ?= --parallel $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build test run run-tunnel screenshots bench asan fuzz package format clean
+.PHONY: all deps configure build test run run-tunnel screenshots bench asan fuzz package package-check format clean
 
 all: build
 
@@ -41,6 +41,10 @@ asan:
 package: build
 	cd $(BUILD_DIR) && cpack
 	@ls -1 $(BUILD_DIR)/kelvane_*.deb
+
+# That package installed into a fresh Debian root, and its settings page photographed there (root).
+package-check: package
+	scripts/fresh-root-check $(BUILD_DIR)
 
 # Every fuzz target for FUZZ_SECONDS each (two at a time), from its seeds in fuzz/corpus/.
 fuzz: deps

@@ -3,7 +3,7 @@
 // the Private AI chat, of the settings page in Japanese with its language dialog and of the
 // account and help pages. Used by `make screenshots` and `make run` on a machine without a display.
 //
-//   kelvane-screenshot-tour --socket PATH --out DIR
+//   kelvane-screenshot-tour --socket PATH --out DIR [--stops NAME,...]
 
 #include "engine/inspector/inspector_client.h"
 
@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -104,13 +106,34 @@ public:
             waitFor(QStringLiteral("Connect"), kTunnelMs);
     }
 
-    // Each stop of the tour leaves the app on the home tab, disconnected, for the next one.
-    bool run()
+    // The tour's stops by name, in their order. Each leaves the app on the home tab,
+    // disconnected, for the next one.
+    using Stop = bool (Tour::*)();
+    static const std::vector<std::pair<QString, Stop>> &stops()
+    {
+        static const std::vector<std::pair<QString, Stop>> all {
+            {QStringLiteral("tabs"), &Tour::tabs},
+            {QStringLiteral("globe"), &Tour::globe},
+            {QStringLiteral("shield"), &Tour::shield},
+            {QStringLiteral("esim"), &Tour::esim},
+            {QStringLiteral("private-ai"), &Tour::privateAiChat},
+            {QStringLiteral("settings"), &Tour::settings},
+            {QStringLiteral("account-help"), &Tour::accountAndHelp},
+            {QStringLiteral("connected"), &Tour::homeConnected},
+        };
+        return all;
+    }
+
+    // The stops named in `only` (all of them when it is empty), in the tour's order.
+    bool run(const QStringList &only)
     {
         if (!startDisconnected())
             return false;
-        return tabs() && globe() && shield() && esim() && privateAiChat() && settings() &&
-            accountAndHelp() && homeConnected();
+        for (const auto &[name, stop] : stops()) {
+            if ((only.isEmpty() || only.contains(name)) && !(this->*stop)())
+                return false;
+        }
+        return true;
     }
 
 private:
@@ -269,7 +292,22 @@ int main(int argc, char **argv)
                       QStringLiteral("path")});
     parser.addOption({QStringLiteral("out"), QStringLiteral("Directory for the PNG files."),
                       QStringLiteral("dir")});
+    QStringList names;
+    for (const auto &stop : Tour::stops())
+        names << stop.first;
+    parser.addOption({QStringLiteral("stops"),
+                      QStringLiteral("Only these stops, comma-separated: %1.")
+                          .arg(names.join(QStringLiteral(", "))),
+                      QStringLiteral("names")});
     parser.process(app);
+    const QStringList only =
+        parser.value(QStringLiteral("stops")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString &name : only) {
+        if (!names.contains(name)) {
+            std::fprintf(stderr, "screenshot tour: no stop named %s\n", qPrintable(name));
+            return 2;
+        }
+    }
     const QString socket = parser.value(QStringLiteral("socket"));
     const QString out = parser.value(QStringLiteral("out"));
     if (socket.isEmpty() || out.isEmpty()) {
@@ -292,5 +330,5 @@ int main(int argc, char **argv)
         pause(200);
     }
     Tour tour(client, QDir(out));
-    return tour.run() ? 0 : 1;
+    return tour.run(only) ? 0 : 1;
 }
