@@ -1,8 +1,9 @@
-// The kill switch keeps traffic in the tunnel, end to end: the tunnel lab with its leak-guard
-// bus (a private system bus in the client namespace, polkitd, the helper started on demand),
-// the development backend, and the kelvane program using strongSwan, operated through its
-// inspector. An address outside the tunnel stands for the internet. Needs root; skips only when
-// network namespaces cannot be made.
+// The kill switch keeps traffic in the tunnel, end to end, on each real facility: the tunnel
+// lab with the leak guard on a system bus in the client namespace (polkitd, the helper started
+// on demand), the development backend, and the kelvane program operated through its inspector,
+// once over strongSwan's VICI and once on a NetworkManager desktop, one lab each. An address
+// outside the tunnel stands for the internet. Needs root; skips only when network namespaces
+// cannot be made.
 #include "engine/inspector/inspector_client.h"
 #include "tests/e2e/app_process.h"
 #include "tests/e2e/tunnel_lab.h"
@@ -39,10 +40,26 @@ const QString kBlockedNotice = QStringLiteral("Traffic outside the VPN is blocke
 class Lab : public testsupport::TunnelLab
 {
 public:
+    explicit Lab(bool networkManager) : _networkManager(networkManager) { }
+
     bool start(QString *problem)
     {
-        return TunnelLab::start({QStringLiteral("serve"), QStringLiteral(KELVANE_BINARY_DIR)},
-                                problem);
+        QStringList arguments {QStringLiteral("serve"), QStringLiteral(KELVANE_BINARY_DIR)};
+        if (_networkManager)
+            arguments.prepend(QStringLiteral("--networkmanager"));
+        return TunnelLab::start(arguments, problem);
+    }
+
+    bool networkManager() const { return _networkManager; }
+
+    // What runs the app as root in the client namespace: on the desktop, inside its mounts too
+    // (NetworkManager's files, the desktop's system bus, which carries the guard).
+    QStringList appLauncher() const
+    {
+        if (!_networkManager)
+            return clientLauncher();
+        return {QStringLiteral("nsenter"), QStringLiteral("-t"), value("client-enter"),
+                QStringLiteral("-m"), QStringLiteral("-n")};
     }
 
     // Runs `command` in the client namespace; its exit code (-1 when it did not end).
@@ -69,13 +86,14 @@ public:
                          value("internet")}) == 0;
     }
 
-    // The client's charon holds an established IKE SA.
+    // The gateway holds an established IKE SA with the client (whichever daemon the client's
+    // side runs, the gateway's charon sees the same).
     bool tunnelEstablished() const
     {
         QProcess swanctl;
         swanctl.start(QStringLiteral("swanctl"),
                       {QStringLiteral("--list-sas"), QStringLiteral("--uri"),
-                       QStringLiteral("unix://") + value("client-vici")});
+                       QStringLiteral("unix://") + value("gateway-vici")});
         swanctl.waitForFinished(kLabMs);
         return swanctl.readAllStandardOutput().contains("ESTABLISHED");
     }
@@ -85,13 +103,20 @@ public:
         return inClient({QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
                          QStringLiteral("inet"), QStringLiteral("kelvane_guard")}) == 0;
     }
+
+private:
+    const bool _networkManager;
 };
 
 } // namespace
 
-class TestLeakGuardEndToEnd : public QObject
+// The cases, in order, on one lab: each starts where the one before left the app.
+class LeakGuardEndToEnd : public QObject
 {
     Q_OBJECT
+
+public:
+    explicit LeakGuardEndToEnd(bool networkManager) : _lab(networkManager) { }
 
 private Q_SLOTS:
     void initTestCase()
@@ -242,6 +267,16 @@ private Q_SLOTS:
         QVERIFY(_lab.command("gateway-kill"));
         QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs));
         QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
+        QVERIFY(_lab.guardTableExists());
+        if (_lab.networkManager()) {
+            // NetworkManager's plugin keeps saying goodbye to a vanished gateway for minutes and
+            // takes no new connection meanwhile: the way out is to disconnect.
+            QVERIFY(_inspector->clickText(QStringLiteral("Disconnect")));
+            QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+            QVERIFY(!_lab.guardTableExists());
+            QVERIFY(_lab.command("gateway-start"));
+            return;
+        }
         QVERIFY(_lab.command("gateway-start"));
         // The automatic reconnect that began while the gateway was dead either reaches the
         // restarted gateway (its retransmissions) or runs out its 30 s and offers to try again.
@@ -294,8 +329,14 @@ private:
         environment.insert(QStringLiteral("KELVANE_DOCUMENTS_DIR"), _dir.filePath("documents"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.filePath("config"));
         environment.insert(QStringLiteral("KELVANE_VPN_LOG"), _dir.filePath("vpn.log"));
-        environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"), QStringLiteral("strongswan"));
-        environment.insert(QStringLiteral("KELVANE_VICI_SOCKET"), _lab.value("client-vici"));
+        if (_lab.networkManager()) {
+            environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"),
+                               QStringLiteral("networkmanager"));
+        } else {
+            environment.insert(QStringLiteral("KELVANE_VPN_FACILITY"),
+                               QStringLiteral("strongswan"));
+            environment.insert(QStringLiteral("KELVANE_VICI_SOCKET"), _lab.value("client-vici"));
+        }
         environment.insert(QStringLiteral("KELVANE_VPN_CA_CERTIFICATES"), _lab.value("ca"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), _keyring.busAddress());
         environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), _lab.value("guard-bus"));
@@ -304,7 +345,7 @@ private:
         _app.setProcessEnvironment(environment);
         const QString socket = _dir.filePath(QStringLiteral("inspector.sock"));
         QFile::remove(socket);
-        QStringList command = _lab.clientLauncher();
+        QStringList command = _lab.appLauncher();
         command << program("kelvane") << QStringLiteral("--inspector") << socket;
         _app.start(command.takeFirst(), command);
         _inspector = std::make_unique<InspectorClient>();
@@ -327,5 +368,34 @@ private:
     std::unique_ptr<InspectorClient> _inspector;
 };
 
-QTEST_MAIN(TestLeakGuardEndToEnd)
+// One lab per facility, each serving its cases in order.
+class OverVici : public LeakGuardEndToEnd
+{
+    Q_OBJECT
+public:
+    OverVici() : LeakGuardEndToEnd(false) { }
+};
+
+class OnNetworkManager : public LeakGuardEndToEnd
+{
+    Q_OBJECT
+public:
+    OnNetworkManager() : LeakGuardEndToEnd(true) { }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int failures = 0;
+    {
+        OverVici vici;
+        failures += QTest::qExec(&vici, argc, argv);
+    }
+    {
+        OnNetworkManager networkManager;
+        failures += QTest::qExec(&networkManager, argc, argv);
+    }
+    return failures;
+}
+
 #include "test_leak_guard_e2e.moc"
