@@ -1,10 +1,13 @@
 // A refused answer must cost no more memory than the cap: the client stops reading at the cap
 // instead of taking in what the server sends meanwhile. Measured as the process's peak resident
-// size, which counts Qt's network thread too.
+// size, which counts Qt's network thread too. The interface thread is busy for a moment just as
+// the answer begins (as it is while it lays out or draws): Qt's network thread keeps reading
+// meanwhile unless what it may hold is bounded.
 #include "core/app/backend_client.h"
 #include "tests/support/await.h"
 #include "tests/support/test_environment.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -20,6 +23,7 @@ constexpr qint64 kAnswerBytes = 50 * 1024 * 1024;
 constexpr qint64 kChunkBytes = 256 * 1024;
 // Room for the cap (1 MiB), Qt's buffers and the allocator's slack; far below the answer.
 constexpr qint64 kAllowedGrowth = 16 * 1024 * 1024;
+constexpr int kBusyInterfaceMs = 500;
 
 // Serves one large answer per connection on its own thread, as fast as the client takes it,
 // holding no more than a few chunks at a time.
@@ -62,6 +66,10 @@ protected:
             QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
             if (_announce)
                 answer += "Content-Length: " + QByteArray::number(kAnswerBytes) + "\r\n";
+            // Queued before any of the answer arrives, so the client's handling of it waits.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), []() { QThread::msleep(kBusyInterfaceMs); },
+                Qt::QueuedConnection);
             socket->write(answer + "Connection: close\r\n\r\n");
             pump();
         });
