@@ -1,5 +1,7 @@
 #include "engine/engine_view.h"
 
+#include "engine/ui/font_warmup.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -54,6 +56,8 @@ bool EngineView::loadCore(const QString &path)
         return fail(QStringLiteral("Core library %1 has no entry point %2")
                         .arg(path, QLatin1String(kCoreEntryPoint)));
     }
+    // Core's screens lay out text from here on.
+    ui::finishFontWarmup();
     _context.version = kEngineContextVersion;
     _context.root = _root;
     _context.messenger = &_messenger.coreSide();

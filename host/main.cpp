@@ -1,6 +1,7 @@
 #include "engine/engine_view.h"
 #include "engine/first_frame.h"
 #include "engine/inspector/inspector.h"
+#include "engine/ui/font_warmup.h"
 #include "host/app_delegate.h"
 #include "host/command_line.h"
 #include "host/desktop_integration.h"
@@ -22,7 +23,10 @@ int main(int argc, char **argv)
     host::answerInformationalOptions(argc, argv);
     if (const std::optional<int> exitCode = host::answerUnblock(argc, argv))
         return *exitCode;
+    // Fonts are set up beside the toolkit's and core's loading; core's screens wait for it.
+    engine::ui::startFontWarmup();
     QApplication app(argc, argv);
+    const engine::ui::FontWarmupApplication fontWarmup;
     host::AppDelegate::install(app);
 
     QCommandLineParser parser;
