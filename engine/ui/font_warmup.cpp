@@ -15,7 +15,9 @@ namespace engine::ui {
 
 namespace {
 
-// The faces of the first screen: its text, regular and bold, and the flags' emoji.
+// The text faces of the first screen, regular and bold. (The emoji face is a large file of
+// which the first screen needs a few glyphs: reading all of it ahead would cost more than it
+// saves.)
 struct Face
 {
     QByteArray family;
@@ -51,8 +53,7 @@ void warmFontconfig()
     if (!FcInit())
         return;
     const QByteArray text = kTextFontFamily.toUtf8();
-    for (const Face &face : {Face {text, FC_WEIGHT_REGULAR}, Face {text, FC_WEIGHT_BOLD},
-                             Face {kEmojiFontFamily.toUtf8(), FC_WEIGHT_REGULAR}})
+    for (const Face &face : {Face {text, FC_WEIGHT_REGULAR}, Face {text, FC_WEIGHT_BOLD}})
         prefetch(face);
 }
 
