@@ -443,22 +443,26 @@ TexturedSphere::Drawn TexturedSphere::draw(QPainter &painter, const GlobeBackdro
             prefetchBytes(at, 2 * sizeof(uint32_t));
             prefetchBytes(at + texels.line, 2 * sizeof(uint32_t));
         }
-        const qsizetype rowBytes = qsizetype(area.width()) * qsizetype(sizeof(uint32_t));
-        prefetchBytes(overlay.constScanLine(y), rowBytes);
-        prefetchBytes(scratch.layer.constScanLine(y), rowBytes);
-        prefetchBytes(backdrop.coverageLine(y), area.width());
-        // Only the anti-aliased ends of a row read the halo under the sphere.
-        const auto *under = reinterpret_cast<const uint32_t *>(halo.constScanLine(y));
-        prefetchBytes(under + row.coveredStart,
-                      qsizetype(row.insideStart - row.coveredStart) * qsizetype(sizeof(uint32_t)));
-        prefetchBytes(under + row.insideEnd,
-                      qsizetype(row.coveredEnd - row.insideEnd) * qsizetype(sizeof(uint32_t)));
+        // Only what the row reads: the overlay over the disc, the halo under its anti-aliased
+        // ends, and (drawing in place) the layer's still parts beside it.
+        const auto pixels = [](const uchar *line, int from, int to) {
+            prefetchBytes(line + qsizetype(from) * qsizetype(sizeof(uint32_t)),
+                          qsizetype(to - from) * qsizetype(sizeof(uint32_t)));
+        };
+        pixels(overlay.constScanLine(y), row.coveredStart, row.coveredEnd);
+        pixels(halo.constScanLine(y), row.coveredStart, row.insideStart);
+        pixels(halo.constScanLine(y), row.insideEnd, row.coveredEnd);
+        prefetchBytes(backdrop.coverageLine(y) + row.coveredStart, covered);
+        if (direct) {
+            pixels(scratch.layer.constScanLine(y), 0, row.coveredStart);
+            pixels(scratch.layer.constScanLine(y), row.coveredEnd, area.width());
+        }
         prefetchBytes(map.columns.data() + first, qsizetype(covered) * qsizetype(sizeof(int32_t)));
         prefetchBytes(map.rowOffsets.data() + first,
                       qsizetype(covered) * qsizetype(sizeof(int32_t)));
         prefetchBytes(map.rowWeights.data() + first, covered);
         if (direct)
-            prefetchBytes(direct->origin + y * direct->stride, rowBytes);
+            pixels(direct->origin + y * direct->stride, 0, area.width());
     };
     for (int y = 0; y < std::min(kPrefetchRows, area.height()); ++y)
         prefetchRow(y);
