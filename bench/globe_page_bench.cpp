@@ -39,7 +39,9 @@ constexpr double kOtherThreadsGoalPercent = 0.2;
 constexpr QSize kGlobeArea(440, 600);
 constexpr QRgb kPageBackground = 0xFF0A1628;
 constexpr double kRotationPerFrame = 0.18 / 60;
-constexpr double kTickerPerSecond = 1000.0 / 16;
+// A wake-up at every display frame, shown beside the page's own pace: the page wakes when its
+// turn has moved some point by a device pixel (about 32 times a second at this size).
+constexpr double kDisplayFramesPerSecond = 1000.0 / 16;
 constexpr char kName[] = "globe_page_second";
 
 double threadCpuSeconds()
@@ -157,8 +159,8 @@ void report(const bench::MedianReporter &reporter)
          {"CPU on threads other than the GUI thread", "% of a core", otherThreads,
           "the page's CPU on all threads", cpu, "no pooled-thread work",
           otherThreads <= kOtherThreadsGoalPercent},
-         {"Thread wake-ups", "/s", counter(bench::kThreadWakeups), "the frame ticker's pace",
-          kTickerPerSecond, "", true}});
+         {"Thread wake-ups", "/s", counter(bench::kThreadWakeups), "a wake-up every display frame",
+          kDisplayFramesPerSecond, "", true}});
     // On a shared machine the neighbours' use of the caches moves the figure from second to
     // second; the spread tells how far the median can be trusted.
     if (const auto spread = reporter.counterSpread(kName, bench::kCpuPercent); spread.count > 1) {

@@ -127,4 +127,10 @@ double GlobePainter::turnReach(double fromRotation, double toRotation, QSizeF si
     return radius > 0 ? turned * radius * pixelRatio : 0.0;
 }
 
+double GlobePainter::turnForReach(double reach, QSizeF size, qreal pixelRatio)
+{
+    const double radius = GlobeLayout::forSize(size).radius * pixelRatio;
+    return radius > 0 ? reach / radius : std::numeric_limits<double>::infinity();
+}
+
 } // namespace kelvane

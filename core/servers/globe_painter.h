@@ -72,6 +72,9 @@ public:
     // farther on screen than the radius times the angle (a chord is shorter than its arc), and the
     // markers and labels sit on such points. Infinity for an angle that is not a number.
     static double turnReach(double fromRotation, double toRotation, QSizeF size, qreal pixelRatio);
+    // The turn after which some point has moved by `reach` device pixels, the inverse of
+    // turnReach; infinity when nothing is drawn (an area without room).
+    static double turnForReach(double reach, QSizeF size, qreal pixelRatio);
 
     double rotation() const { return _rotation; }
     double tilt() const { return _tilt; }

@@ -303,6 +303,20 @@ struct SampleMap
     };
 };
 
+// How far ahead of the row being drawn its data is asked for, and how often along a row the map
+// is: about every cache line of texels at the sphere's middle, where a pixel spans 1.4 texels.
+constexpr int kPrefetchRows = 2;
+constexpr int kPrefetchTexelStep = 4;
+
+// Asks for the cache lines of `bytes` at `from`, to be read soon.
+inline void prefetchBytes(const void *from, qsizetype bytes)
+{
+    constexpr qsizetype kLine = 64;
+    const auto *p = static_cast<const char *>(from);
+    for (qsizetype k = 0; k < bytes; k += kLine)
+        __builtin_prefetch(p + k);
+}
+
 struct SphereScratch
 {
     std::weak_ptr<const QImage> preparedFrom;
@@ -410,8 +424,52 @@ TexturedSphere::Drawn TexturedSphere::draw(QPainter &painter, const GlobeBackdro
     const SamplerPath path = fastestSamplerPath();
     const SampleMap &map = scratch.map;
     const std::optional<DirectTarget> direct = directTarget(painter, backdrop);
+    // A turning globe draws a frame every few tens of milliseconds, by which time the machine's
+    // other work has pushed the map, the tables and the layers out of the caches. Each row then
+    // starts a dozen short streams (a few texels of two map lines, a row of each layer) that the
+    // processor's own prefetching finds too late, and the frame waits on memory at every one.
+    // Asking for a row's data while the rows before it are drawn lets those waits overlap.
+    const auto prefetchRow = [&](int y) {
+        const GlobeBackdrop::RowCoverage &row = backdrop.rowCoverage(y);
+        const size_t first = map.rowStart[size_t(y)];
+        const int covered = row.coveredEnd - row.coveredStart;
+        for (int i = 0; i < covered; i += kPrefetchTexelStep) {
+            const size_t k = first + size_t(i);
+            int32_t column = map.columns[k] + shift;
+            if (column >= texels.columnLimit)
+                column -= texels.columnLimit;
+            const uint32_t *at =
+                texels.texels + map.rowOffsets[k] + (column >> kSamplerFractionBits);
+            prefetchBytes(at, 2 * sizeof(uint32_t));
+            prefetchBytes(at + texels.line, 2 * sizeof(uint32_t));
+        }
+        // Only what the row reads: the overlay over the disc, the halo under its anti-aliased
+        // ends, and (drawing in place) the layer's still parts beside it.
+        const auto pixels = [](const uchar *line, int from, int to) {
+            prefetchBytes(line + qsizetype(from) * qsizetype(sizeof(uint32_t)),
+                          qsizetype(to - from) * qsizetype(sizeof(uint32_t)));
+        };
+        pixels(overlay.constScanLine(y), row.coveredStart, row.coveredEnd);
+        pixels(halo.constScanLine(y), row.coveredStart, row.insideStart);
+        pixels(halo.constScanLine(y), row.insideEnd, row.coveredEnd);
+        prefetchBytes(backdrop.coverageLine(y) + row.coveredStart, covered);
+        if (direct) {
+            pixels(scratch.layer.constScanLine(y), 0, row.coveredStart);
+            pixels(scratch.layer.constScanLine(y), row.coveredEnd, area.width());
+        }
+        prefetchBytes(map.columns.data() + first, qsizetype(covered) * qsizetype(sizeof(int32_t)));
+        prefetchBytes(map.rowOffsets.data() + first,
+                      qsizetype(covered) * qsizetype(sizeof(int32_t)));
+        prefetchBytes(map.rowWeights.data() + first, covered);
+        if (direct)
+            pixels(direct->origin + y * direct->stride, 0, area.width());
+    };
+    for (int y = 0; y < std::min(kPrefetchRows, area.height()); ++y)
+        prefetchRow(y);
     int sampled = 0;
     for (int y = 0; y < area.height(); ++y) {
+        if (y + kPrefetchRows < area.height())
+            prefetchRow(y + kPrefetchRows);
         const GlobeBackdrop::RowCoverage &row = backdrop.rowCoverage(y);
         uint32_t *out = nullptr;
         if (direct) {

@@ -3,6 +3,8 @@
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace kelvane {
 
@@ -31,6 +33,17 @@ void GlobeArea::setPainter(GlobePainter painter)
         _requested = Requested {size(), _painter->rotation()};
         requestFrame();
     }
+}
+
+std::optional<double> GlobeArea::turnBeforeNextFrame() const
+{
+    if (!_painter || !_requested || _requested->size != size() ||
+        !std::isfinite(_painter->rotation()))
+        return std::nullopt;
+    const double pixel = GlobePainter::turnForReach(1.0, QSizeF(size()), devicePixelRatioF());
+    if (!std::isfinite(pixel))
+        return std::nullopt;
+    return std::max(0.0, pixel - std::abs(_painter->rotation() - _requested->rotation));
 }
 
 void GlobeArea::clearPainter()

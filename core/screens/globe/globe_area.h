@@ -37,6 +37,10 @@ public:
     // Lets go of the painter and with it of the world map.
     void clearPainter();
     const GlobePainter *painter() const { return _painter ? &*_painter : nullptr; }
+    // How much further the latest painter may turn before setPainter asks for a frame: what is
+    // left of a device pixel's turn since the last frame asked for. Nothing when no frame at this
+    // size has been asked for yet or the area has no room.
+    std::optional<double> turnBeforeNextFrame() const;
     // How many frames were asked for since the area was made.
     int frameRequests() const { return _frameRequests; }
 

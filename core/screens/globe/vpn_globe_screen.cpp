@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kelvane {
@@ -48,8 +49,12 @@ VpnGlobeScreen::VpnGlobeScreen(QList<VpnServer> servers, VpnServer selectedServe
       _servers(std::move(servers)),
       _selectedServer(std::move(selectedServer)),
       _onServerSelected(std::move(onServerSelected)),
-      _ticker(new GlobeFrameTicker([this](std::chrono::microseconds elapsed) { _onTick(elapsed); },
-                                   this)),
+      _ticker(new GlobeFrameTicker(
+          [this](std::chrono::microseconds elapsed) {
+              _onTick(elapsed);
+              return _timeToNextFrame();
+          },
+          this)),
       _globeArea(new GlobeArea({[this]() { _handlePanDown(); }, [this]() { _handlePanStart(); },
                                 [this](QPointF delta) { _handlePanUpdate(delta); },
                                 [this]() { _handlePanEnd(); },
@@ -131,6 +136,23 @@ void VpnGlobeScreen::_onTick(std::chrono::microseconds elapsed)
         return;
     _rotation += dt * kAutoRotationSpeed;
     _rebuild();
+}
+
+std::chrono::microseconds VpnGlobeScreen::_timeToNextFrame() const
+{
+    const std::optional<double> turn = _globeArea->turnBeforeNextFrame();
+    if (!turn)
+        return std::chrono::microseconds::zero();
+    // A hair more than the exact time, so that rounding never leaves the turn just short of it.
+    constexpr double kMargin = 1.0 + 1e-6;
+    const double us = *turn / kAutoRotationSpeed * 1e6 * kMargin;
+    const double longest = std::chrono::microseconds(GlobeFrameTicker::kLongestWait).count();
+    return std::chrono::microseconds(qint64(std::ceil(std::min(us, longest))));
+}
+
+int VpnGlobeScreen::ticks() const
+{
+    return _ticker->ticks();
 }
 
 void VpnGlobeScreen::_handlePanDown()

@@ -56,6 +56,12 @@ public:
 
     // One frame of the ticker: `elapsed` is the app time since the ticker started.
     void _onTick(std::chrono::microseconds elapsed);
+    // The app time the auto-rotation takes, from the latest tick, to move some point of the
+    // globe by a device pixel since the last frame the area asked for: the next tick that can
+    // draw something. Zero when that is not known (the ticker then waits a display frame).
+    std::chrono::microseconds _timeToNextFrame() const;
+    // Ticks of the frame ticker since the page was made.
+    int ticks() const;
     // Gestures on the globe area, in logical pixels.
     void _handlePanDown();
     void _handlePanStart();

@@ -64,6 +64,10 @@ private slots:
         QCOMPARE(GlobePainter::turnReach(0.49, 0.5, size, 2.0), 0.01 * 82 * 2);
         QVERIFY(std::isinf(GlobePainter::turnReach(0.5, std::nan(""), size, 1.0)));
         QCOMPARE(GlobePainter::turnReach(0.5, 1.5, QSizeF(0, 10), 1.0), 0.0);
+        // And back: the turn that moves a point by a given reach.
+        QCOMPARE(GlobePainter::turnForReach(0.82, size, 1.0), 0.01);
+        QCOMPARE(GlobePainter::turnForReach(1.0, size, 2.0), 1.0 / (82 * 2));
+        QVERIFY(std::isinf(GlobePainter::turnForReach(1.0, QSizeF(0, 10), 1.0)));
     }
 
     void shouldRepaint_data()

@@ -1,4 +1,5 @@
 #include "core/screens/globe/globe_area.h"
+#include "core/screens/globe/globe_frame_ticker.h"
 #include "core/screens/globe/globe_server_card.h"
 #include "core/screens/globe/globe_texture_loading.h"
 #include "core/screens/globe/vpn_globe_screen.h"
@@ -508,6 +509,88 @@ private slots:
         QCOMPARE(area->frameRequests(), before); // stopping alone draws nothing new
         page._handlePanUpdate(QPointF(0, -1));
         QCOMPARE(area->frameRequests(), before + 1);
+    }
+
+    // The page asks the ticker to come back just when the turn since the last frame asked for
+    // reaches a device pixel: a millisecond earlier draws nothing, at that time a frame is due.
+    void theNextTickComesWhenTheTurnReachesAPixel()
+    {
+        PageGuard guard {openPage()};
+        VpnGlobeScreen &page = *guard.page;
+        GlobeArea *area = page.globeArea();
+        const double pixelsPerSecond = GlobeLayout::forSize(QSizeF(area->size())).radius *
+            area->devicePixelRatioF() * VpnGlobeScreen::kAutoRotationSpeed;
+        page._onTick(0us);
+        page._onTick(1s); // a frame at this size, to count the next pixel from
+        std::chrono::microseconds at = 1s;
+        for (int frame = 0; frame < 5; ++frame) {
+            const std::chrono::microseconds wait = page._timeToNextFrame();
+            QVERIFY2(std::abs(std::chrono::duration<double>(wait).count() * pixelsPerSecond - 1) <
+                         1e-3,
+                     qPrintable(QStringLiteral("%1 us").arg(wait.count())));
+            const int before = area->frameRequests();
+            page._onTick(at + wait - 1ms);
+            QCOMPARE(area->frameRequests(), before);
+            QVERIFY(page._timeToNextFrame() <= 1ms);
+            page._onTick(at + wait);
+            QCOMPARE(area->frameRequests(), before + 1);
+            at += wait;
+        }
+        // Until the area has a frame at its size, nothing is known: a display frame's wait.
+        area->resize(area->size() + QSize(10, 10));
+        QCOMPARE(page._timeToNextFrame(), 0us);
+    }
+
+    // Turning by itself in real time, the page wakes about as often as a point moves a pixel
+    // (some 32 times a second at this size), not at every display frame, and nearly every wake
+    // draws a frame.
+    void theTickerWakesOncePerPixelNotPerDisplayFrame()
+    {
+        PageGuard guard {openPage()};
+        VpnGlobeScreen &page = *guard.page;
+        GlobeArea *area = page.globeArea();
+        QVERIFY(testsupport::waitUntil([&]() { return page.texture() != nullptr; }));
+        const double pixelsPerSecond = GlobeLayout::forSize(QSizeF(area->size())).radius *
+            area->devicePixelRatioF() * VpnGlobeScreen::kAutoRotationSpeed;
+        const int ticks = page.ticks();
+        const int frames = area->frameRequests();
+        const std::chrono::microseconds from = page.lastTick();
+        QVERIFY(testsupport::waitUntil([&]() { return page.lastTick() >= from + 1s; }));
+        const double seconds = std::chrono::duration<double>(page.lastTick() - from).count();
+        const int woke = page.ticks() - ticks;
+        const int drawn = area->frameRequests() - frames;
+        // A busy machine makes wakes late and fewer, never more.
+        QVERIFY2(woke <= pixelsPerSecond * seconds * 1.25 + 2,
+                 qPrintable(QStringLiteral("%1 wakes in %2 s").arg(woke).arg(seconds)));
+        QVERIFY2(drawn >= woke - 2,
+                 qPrintable(QStringLiteral("%1 frames for %2 wakes").arg(drawn).arg(woke)));
+    }
+
+    void tickerWaitsAtLeastADisplayFrame_data()
+    {
+        QTest::addColumn<qint64>("appUs");
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<int>("realMs");
+        QTest::newRow("nothing asked") << qint64(0) << 1.0 << 16;
+        QTest::newRow("below a display frame") << qint64(9'000) << 1.0 << 16;
+        QTest::newRow("a pixel's turn") << qint64(30'801) << 1.0 << 31;
+        QTest::newRow("whole milliseconds") << qint64(45'000) << 1.0 << 45;
+        QTest::newRow("sped up: still a display frame") << qint64(30'801) << 100.0 << 16;
+        QTest::newRow("sped up a little") << qint64(100'000) << 2.0 << 50;
+        QTest::newRow("negative") << qint64(-5) << 1.0 << 16;
+        QTest::newRow("far off: bounded") << qint64(3'600'000'000) << 1.0 << 10'000;
+    }
+
+    void tickerWaitsAtLeastADisplayFrame()
+    {
+        QFETCH(qint64, appUs);
+        QFETCH(double, speed);
+        QFETCH(int, realMs);
+        const double before = engine::time::speed();
+        engine::time::setSpeed(speed);
+        const int interval = GlobeFrameTicker::realIntervalMs(std::chrono::microseconds(appUs));
+        engine::time::setSpeed(before);
+        QCOMPARE(interval, realMs);
     }
 
     // A turned globe repaints the sphere and where markers can be, not the halo's outer part
