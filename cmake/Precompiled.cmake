@@ -1,7 +1,8 @@
 # Precompiled headers for the large libraries and the test support library. Parsing the Qt,
 # QCoro and JSON headers is about half of each file's compile time; with KELVANE_PCH each library
-# parses them once. (Test programs cannot share one copy: Qt Test defines each program's own
-# folders on its command line, and a precompiled header must be made with the same definitions.)
+# parses them once. Test programs share one copy per folder of tests: Qt Test defines the
+# program's source and build folders on its command line, and a precompiled header is used only
+# where those definitions are the same as when it was made.
 # On by default for builds without a compiler cache (a fresh clone, CI); off when a compiler
 # launcher such as ccache is set, because ccache caches whole files instead and cannot cache files
 # that use a precompiled header without extra settings.
@@ -21,7 +22,8 @@ set(KELVANE_PCH_WIDGET_HEADERS
     <QColor> <QHBoxLayout> <QLabel> <QPainter> <QPushButton> <QVBoxLayout> <QWidget>
     <QCoroTask>)
 set(KELVANE_PCH_TEST_HEADERS
-    <QSignalSpy> <QTemporaryDir> <QTest> <QApplication> <QDir> <QFile>)
+    <QSignalSpy> <QTemporaryDir> <QTest> <QApplication> <QDir> <QFile> <QRegularExpression>
+    <QElapsedTimer> <QLineEdit>)
 
 # kelvane_precompile(target [WIDGETS] [TESTS]): the target's files share the precompiled headers;
 # WIDGETS adds Qt Widgets and QCoro, TESTS also Qt Test (the target must link them).
@@ -38,6 +40,24 @@ function(kelvane_precompile target)
         list(APPEND headers ${KELVANE_PCH_TEST_HEADERS})
     endif()
     target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# kelvane_precompile_test(target): a test program uses the precompiled headers of the first test
+# program of its folder (made with the Qt Widgets, QCoro and Qt Test headers). Should a program's
+# definitions ever differ from that first one's where the headers look, the compiler says so and
+# parses the headers itself.
+function(kelvane_precompile_test target)
+    if(NOT KELVANE_PCH)
+        return()
+    endif()
+    get_directory_property(first KELVANE_TEST_PCH_TARGET)
+    if(first)
+        target_precompile_headers(${target} REUSE_FROM ${first})
+        target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
+    else()
+        kelvane_precompile(${target} TESTS)
+        set_directory_properties(PROPERTIES KELVANE_TEST_PCH_TARGET ${target})
+    endif()
 endfunction()
 
 # kelvane_test_debug_info(target): where the build carries debug information, test programs and
