@@ -42,21 +42,23 @@ function(kelvane_precompile target)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# kelvane_precompile_test(target): a test program uses the precompiled headers of the first test
-# program of its folder (made with the Qt Widgets, QCoro and Qt Test headers). Should a program's
-# definitions ever differ from that first one's where the headers look, the compiler says so and
-# parses the headers itself.
+# kelvane_precompile_test(target libs...): a test program uses the precompiled headers of the
+# first test program of its folder that links the same libraries (made with the Qt Widgets, QCoro
+# and Qt Test headers); the libraries bring definitions that the Qt headers look at (QT_DBUS_LIB).
+# Should a program's definitions ever differ from that first one's where the headers look, the
+# compiler says so and parses the headers itself.
 function(kelvane_precompile_test target)
     if(NOT KELVANE_PCH)
         return()
     endif()
-    get_directory_property(first KELVANE_TEST_PCH_TARGET)
+    string(MAKE_C_IDENTIFIER "KELVANE_TEST_PCH_${ARGN}" key)
+    get_directory_property(first ${key})
     if(first)
         target_precompile_headers(${target} REUSE_FROM ${first})
         target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
     else()
         kelvane_precompile(${target} TESTS)
-        set_directory_properties(PROPERTIES KELVANE_TEST_PCH_TARGET ${target})
+        set_directory_properties(PROPERTIES ${key} ${target})
     endif()
 endfunction()
 
