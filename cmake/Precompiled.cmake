@@ -42,24 +42,35 @@ function(kelvane_precompile target)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# kelvane_precompile_test(target libs...): a test program uses the precompiled headers of the
-# first test program of its folder that links the same libraries (made with the Qt Widgets, QCoro
-# and Qt Test headers); the libraries bring definitions that the Qt headers look at (QT_DBUS_LIB).
-# Should a program's definitions ever differ from that first one's where the headers look, the
-# compiler says so and parses the headers itself.
+# kelvane_precompile_test(target): a test program uses the precompiled headers of its folder
+# (the Qt Widgets, QCoro and Qt Test headers). They are made by a program that links only what
+# every test program links (Qt Test and the test support library), so that its definitions are a
+# subset of each test program's: a precompiled header is used only where every definition it was
+# made with is the same, while definitions it never saw (QT_DBUS_LIB, a test's own paths) are
+# fine. Should that ever not hold, the compiler says so and parses the headers itself.
+file(WRITE ${CMAKE_BINARY_DIR}/kelvane_pch_holder.cpp "int main() { return 0; }\n")
 function(kelvane_precompile_test target)
     if(NOT KELVANE_PCH)
         return()
     endif()
-    string(MAKE_C_IDENTIFIER "KELVANE_TEST_PCH_${ARGN}" key)
-    get_directory_property(first ${key})
-    if(first)
-        target_precompile_headers(${target} REUSE_FROM ${first})
-        target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
-    else()
-        kelvane_precompile(${target} TESTS)
-        set_directory_properties(PROPERTIES ${key} ${target})
+    get_directory_property(holder KELVANE_TEST_PCH_TARGET)
+    if(NOT holder)
+        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+        string(MAKE_C_IDENTIFIER "kelvane_pch_${folder}" holder)
+        add_executable(${holder} EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/kelvane_pch_holder.cpp)
+        set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
+        target_link_libraries(${holder} PRIVATE Qt6::Test kelvane_test_support)
+        kelvane_test_debug_info(${holder})
+        kelvane_precompile(${holder} TESTS)
+        set_directory_properties(PROPERTIES KELVANE_TEST_PCH_TARGET ${holder})
     endif()
+    target_precompile_headers(${target} REUSE_FROM ${holder})
+    target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
+    # A test program includes its moc output in its own file, which leaves AUTOMOC's file empty:
+    # loading the precompiled headers (hundreds of megabytes) for it would cost more than it.
+    set_source_files_properties(
+        ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 # kelvane_test_debug_info(target): where the build carries debug information, test programs and
