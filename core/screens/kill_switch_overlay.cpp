@@ -15,9 +15,9 @@ namespace palette = engine::ui::palette;
 
 namespace {
 constexpr qreal kOpacity = 0.96;
-constexpr int kShieldSize = 72;
+constexpr int kKillSwitchOverlayShieldSize = 72;
 constexpr int kMargin = 32;
-constexpr int kSpacing = 16;
+constexpr int kKillSwitchOverlaySpacing = 16;
 constexpr int kButtonHeight = 48;
 const QString kReconnectingText =
     QStringLiteral("Kill Switch paused the app while it tries to reconnect automatically.");
@@ -35,8 +35,8 @@ KillSwitchOverlay::KillSwitchOverlay(QWidget *body, std::function<void()> onRetr
       _retry(new QPushButton(QStringLiteral("Try Reconnecting")))
 {
     setObjectName(QStringLiteral("killSwitchOverlay"));
-    auto *shield =
-        new engine::ui::IconLabel(QStringLiteral("shield"), palette::kLightRed, kShieldSize);
+    auto *shield = new engine::ui::IconLabel(QStringLiteral("shield"), palette::kLightRed,
+                                             kKillSwitchOverlayShieldSize);
     shield->setIconStyle(engine::ui::IconStyle::Outlined);
     auto *title =
         engine::ui::makeLabel(QStringLiteral("Connection Lost"), engine::ui::text::kHeadline);
@@ -60,7 +60,7 @@ KillSwitchOverlay::KillSwitchOverlay(QWidget *body, std::function<void()> onRetr
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kKillSwitchOverlaySpacing);
     column->addStretch(1);
     column->addWidget(shield, 0, Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);

@@ -12,7 +12,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 24;
+constexpr int kNavigationBarIconSize = 24;
 constexpr int kLabelPixelSize = 11;
 } // namespace
 
@@ -28,7 +28,7 @@ NavigationBar::NavigationBar(const QList<Tab> &tabs, QWidget *parent) : QWidget(
         button->setObjectName(_tabs[i].objectName);
         button->setText(_tabs[i].label);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setIconSize(QSize(kNavigationBarIconSize, kNavigationBarIconSize));
         button->setCheckable(true);
         button->setAutoRaise(true);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -71,7 +71,7 @@ void NavigationBar::restyle()
         const QColor colour = active ? palette::kAccent : palette::kGrey;
         QToolButton *button = _buttons[i];
         button->setChecked(active);
-        button->setIcon(engine::ui::icon(_tabs[i].iconName, colour, kIconSize));
+        button->setIcon(engine::ui::icon(_tabs[i].iconName, colour, kNavigationBarIconSize));
         button->setStyleSheet(
             QStringLiteral("QToolButton { color: %1; border: none; background: transparent; "
                            "font-weight: %2; }")

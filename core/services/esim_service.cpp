@@ -18,13 +18,13 @@ namespace {
 
 using engine::ObservableValue;
 
-const QString kTag = QStringLiteral("eSIM");
+const QString kEsimServiceTag = QStringLiteral("eSIM");
 const QString kCatalogFallbackLine = QStringLiteral("Using built-in catalog fallback: ");
 const QString kLocalProvisioningLine = QStringLiteral("Provisioning locally: ");
 const QString kLoadErrorLine = QStringLiteral("Error loading local eSIMs: ");
 const QString kSaveErrorLine = QStringLiteral("Error saving local eSIMs: ");
 constexpr qint64 kMsPerDay = 24LL * 3600 * 1000;
-constexpr qint64 kMbPerGb = 1024;
+constexpr qint64 kEsimServiceMbPerGb = 1024;
 // Characters a URI component keeps as they are besides letters, digits and "-._~".
 const QByteArray kUriComponentExtras = QByteArrayLiteral("!*'()");
 
@@ -53,7 +53,7 @@ ActiveEsimProfile buildLocalProfile(const EsimPlan &plan)
     profile.flagEmoji = plan.flagEmoji;
     profile.carrier = plan.carrier;
     profile.networkType = plan.networkType;
-    profile.totalDataMb = saturating::multiply(plan.dataGb, kMbPerGb);
+    profile.totalDataMb = saturating::multiply(plan.dataGb, kEsimServiceMbPerGb);
     profile.usedDataMb = 0;
     profile.remainingDataMb = profile.totalDataMb;
     profile.validityDays = plan.validityDays;
@@ -76,7 +76,7 @@ BackendRequest purchaseRequest(const QString &userId, const EsimPlan &plan)
     return {Endpoint::EsimPurchase,
             json {{"userId", userId.toStdString()}, {"planId", plan.id.toStdString()}},
             {},
-            kTag};
+            kEsimServiceTag};
 }
 
 } // namespace
@@ -90,7 +90,7 @@ QCoro::Task<QList<EsimPlan>> KelvaneEsimService::fetchPlans()
 {
     try {
         // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
-        const BackendRequest request {Endpoint::EsimPlans, std::nullopt, {}, kTag};
+        const BackendRequest request {Endpoint::EsimPlans, std::nullopt, {}, kEsimServiceTag};
         const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
             // No plan named (a silent fallback) gives an empty list.
@@ -100,7 +100,7 @@ QCoro::Task<QList<EsimPlan>> KelvaneEsimService::fetchPlans()
                 co_return plans;
         }
     } catch (const std::exception &e) {
-        engine::log::line(engine::log::kFallback, kTag,
+        engine::log::line(engine::log::kFallback, kEsimServiceTag,
                           kCatalogFallbackLine + engine::describeError(e));
     }
     co_return builtInEsimCatalog();
@@ -122,7 +122,7 @@ QCoro::Task<ActiveEsimProfile> KelvaneEsimService::purchaseAndProvisionEsim(Esim
             }
         }
     } catch (const std::exception &e) {
-        engine::log::line(engine::log::kFallback, kTag,
+        engine::log::line(engine::log::kFallback, kEsimServiceTag,
                           kLocalProvisioningLine + engine::describeError(e));
     }
     if (!profile)

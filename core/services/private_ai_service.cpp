@@ -12,7 +12,7 @@
 namespace kelvane {
 namespace {
 
-const QString kTag = QStringLiteral("Private AI");
+const QString kPrivateAiServiceTag = QStringLiteral("Private AI");
 const QString kModelsFallbackLine =
     QStringLiteral("Falha ao listar modelos remotos, usando lista embarcada: ");
 const QString kChatFallbackLine =
@@ -85,7 +85,7 @@ BackendRequest chatRequest(const QList<ChatMessage> &conversation, const QString
                {"model", modelId.toStdString()},
                {"userId", userId.toStdString()},
                {"history", std::move(history)}};
-    return {Endpoint::AiChat, std::move(body), userId, kTag};
+    return {Endpoint::AiChat, std::move(body), userId, kPrivateAiServiceTag};
 }
 
 } // namespace
@@ -102,14 +102,14 @@ QCoro::Task<QList<AiModel>> KelvanePrivateAIService::getAvailableModels()
 {
     try {
         // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
-        const BackendRequest request {Endpoint::AiModels, std::nullopt, {}, kTag};
+        const BackendRequest request {Endpoint::AiModels, std::nullopt, {}, kPrivateAiServiceTag};
         const HttpResponse response = co_await BackendClient::send(request);
         if (response.ok()) {
             if (auto models = AiModel::listFromAnswer(BackendClient::decodeObject(response.body)))
                 co_return std::move(*models);
         }
     } catch (const std::exception &e) {
-        engine::log::line(engine::log::kFallback, kTag,
+        engine::log::line(engine::log::kFallback, kPrivateAiServiceTag,
                           kModelsFallbackLine + engine::describeError(e));
     }
     co_return defaultModels();
@@ -133,7 +133,7 @@ QCoro::Task<ChatMessage> KelvanePrivateAIService::generateResponse(QList<ChatMes
                 co_return std::move(*answer);
         }
     } catch (const std::exception &e) {
-        engine::log::line(engine::log::kFallback, kTag,
+        engine::log::line(engine::log::kFallback, kPrivateAiServiceTag,
                           kChatFallbackLine + engine::describeError(e));
     }
     co_return _processWithSecurityEngine(trimmed);

@@ -17,8 +17,8 @@ const QStringList kDefaultTrustedWifi {QStringLiteral("Casa_5G"),
 constexpr qint64 kDefaultTrackers = 1248;
 constexpr qint64 kDefaultMalware = 19;
 constexpr qint64 kDefaultAds = 412;
-const QString kLoadErrorLine = QStringLiteral("Error loading Shield state: ");
-const QString kSaveErrorLine = QStringLiteral("Error saving Shield state: ");
+const QString kShieldSecurityServiceLoadErrorLine = QStringLiteral("Error loading Shield state: ");
+const QString kShieldSecurityServiceSaveErrorLine = QStringLiteral("Error saving Shield state: ");
 
 struct ShieldFields
 {
@@ -201,7 +201,7 @@ QCoro::Task<> KelvaneShieldService::_loadState()
         if (!applyStoredContent(*content))
             local_files::markDamaged(kStateFile);
     } catch (const std::exception &e) {
-        engine::log::print(kLoadErrorLine + engine::describeError(e));
+        engine::log::print(kShieldSecurityServiceLoadErrorLine + engine::describeError(e));
     }
 }
 
@@ -211,7 +211,7 @@ bool KelvaneShieldService::applyStoredContent(const QByteArray &content)
         applyStoredState(parseJson(content));
         return true;
     } catch (const std::exception &e) {
-        engine::log::print(kLoadErrorLine + engine::describeError(e));
+        engine::log::print(kShieldSecurityServiceLoadErrorLine + engine::describeError(e));
     }
     return false;
 }
@@ -224,7 +224,7 @@ QCoro::Task<> KelvaneShieldService::saveState()
     try {
         local_files::write(kStateFile, encodeJson(stateAsJson()));
     } catch (const std::exception &e) {
-        engine::log::print(kSaveErrorLine + engine::describeError(e));
+        engine::log::print(kShieldSecurityServiceSaveErrorLine + engine::describeError(e));
     }
     co_return;
 }

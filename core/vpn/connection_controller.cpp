@@ -16,7 +16,7 @@
 namespace kelvane {
 namespace {
 
-const QString kTag = QStringLiteral("VPN");
+const QString kConnectionControllerTag = QStringLiteral("VPN");
 const QString kServerUnavailable =
     QStringLiteral("Servidor indisponível no momento. Tente novamente.");
 const QString kConnectedTo = QStringLiteral("Conectado a ");
@@ -284,7 +284,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                     polled = co_await KelvaneVpnService::stage();
                     if (!self)
                         co_return;
-                    engine::log::line(engine::log::kProgress, kTag,
+                    engine::log::line(engine::log::kProgress, kConnectionControllerTag,
                                       QStringLiteral("Polling stage: %1 (%2ms)")
                                           .arg(stageText(polled))
                                           .arg(watch.elapsed().count()));
@@ -295,7 +295,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                 } catch (const std::exception &e) {
                     if (!self)
                         co_return;
-                    engine::log::line(engine::log::kFailure, kTag,
+                    engine::log::line(engine::log::kFailure, kConnectionControllerTag,
                                       QStringLiteral("Poll error: ") + engine::describeError(e));
                 }
                 if (polled == VpnStage::denied) {
@@ -336,7 +336,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
     } catch (const std::exception &e) {
         if (!self)
             co_return;
-        engine::log::line(engine::log::kFailure, kTag,
+        engine::log::line(engine::log::kFailure, kConnectionControllerTag,
                           QStringLiteral("Error: ") + engine::describeError(e));
         _showFailure(messageFor(e));
         _isConnected = false;
@@ -435,7 +435,7 @@ QCoro::Task<void> ConnectionController::_attemptKillSwitchReconnect()
         }
         notify();
     } catch (const std::exception &e) {
-        engine::log::line(engine::log::kFailure, kTag,
+        engine::log::line(engine::log::kFailure, kConnectionControllerTag,
                           QStringLiteral("KillSwitch reconnect error: ") +
                               engine::describeError(e));
         if (self) {

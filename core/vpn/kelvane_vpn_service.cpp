@@ -26,7 +26,7 @@ using engine::log::kSkipped;
 using engine::log::kStage;
 using engine::log::kSuccess;
 
-const QString kTag = QStringLiteral("VPN");
+const QString kKelvaneVpnServiceTag = QStringLiteral("VPN");
 const QString kInterfaceName = QStringLiteral("Kelvane Vpn");
 const QString kVpnName = QStringLiteral("Kelvane VPN");
 constexpr engine::time::Millis kPauseAfterStaleDisconnect {300};
@@ -34,7 +34,7 @@ constexpr int kMinPhoneDigits = 10;
 
 void vlog(const QString &marker, const QString &message)
 {
-    engine::log::line(marker, kTag, message);
+    engine::log::line(marker, kKelvaneVpnServiceTag, message);
 }
 
 void separator()
@@ -204,7 +204,7 @@ QCoro::Task<bool> KelvaneVpnService::connect(QString serverId)
              QStringLiteral("X-API-Key length: %1").arg(BackendSettings::apiKey().size()));
 
         // Named, not a temporary: g++ 12 mishandles non-trivial temporaries around co_await.
-        const BackendRequest request {Endpoint::Connect, body, {}, kTag};
+        const BackendRequest request {Endpoint::Connect, body, {}, kKelvaneVpnServiceTag};
         const HttpResponse response = co_await BackendClient::send(request);
         // The body is read for its meaning before any of it is shown: the password is hidden
         // however its key is spelled, and its text wherever else it appears, here and below.
@@ -396,7 +396,7 @@ QCoro::Task<bool> KelvaneVpnService::checkServerHealth()
     bool healthy = false;
     try {
         vlog(kProgress, QStringLiteral("Sending GET request with 5 second timeout..."));
-        const BackendRequest request {Endpoint::Health, std::nullopt, {}, kTag};
+        const BackendRequest request {Endpoint::Health, std::nullopt, {}, kKelvaneVpnServiceTag};
         const HttpResponse response = co_await BackendClient::send(request);
         vlog(kProgress, QStringLiteral("Response time: %1ms").arg(response.elapsedMs));
         vlog(kProgress, QStringLiteral("Response status: %1").arg(response.status));
@@ -520,7 +520,7 @@ QCoro::Task<bool> KelvaneVpnService::linkUserPhone(QString phone)
         json body;
         body["userId"] = userId.toStdString();
         body["phone"] = digits.toStdString();
-        const BackendRequest request {Endpoint::LinkWhatsapp, body, {}, kTag};
+        const BackendRequest request {Endpoint::LinkWhatsapp, body, {}, kKelvaneVpnServiceTag};
         const HttpResponse response = co_await BackendClient::send(request);
         if (!response.ok())
             co_return false;

@@ -8,8 +8,8 @@
 
 namespace engine::ui {
 namespace {
-constexpr int kTextSize = 13;
-constexpr int kPadH = 14;
+constexpr int kChipTextSize = 13;
+constexpr int kChipPadH = 14;
 constexpr int kHeight = 34;
 constexpr qreal kTintOpacity = 0.12;
 } // namespace
@@ -18,7 +18,7 @@ Chip::Chip(const QString &text, QWidget *parent)
     : QAbstractButton(parent), _colour(palette::kAccent)
 {
     setText(text);
-    setFont(textFont(kTextSize, QFont::Medium));
+    setFont(textFont(kChipTextSize, QFont::Medium));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -33,7 +33,7 @@ void Chip::setColor(const QColor &colour)
 QSize Chip::sizeHint() const
 {
     const QFontMetrics fm(font());
-    return {fm.horizontalAdvance(text()) + 2 * kPadH, kHeight};
+    return {fm.horizontalAdvance(text()) + 2 * kChipPadH, kHeight};
 }
 
 void Chip::paintEvent(QPaintEvent *)

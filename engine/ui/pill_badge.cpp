@@ -9,12 +9,12 @@
 namespace engine::ui {
 namespace {
 constexpr int kDefaultTextSize = 12;
-constexpr int kPadH = 10;
+constexpr int kPillBadgePadH = 10;
 constexpr int kPadV = 4;
 constexpr int kDot = 8;
 constexpr int kDotGap = 6;
 constexpr int kGlow = 4;
-constexpr qreal kTintOpacity = 0.15;
+constexpr qreal kPillBadgeTintOpacity = 0.15;
 constexpr qreal kOutlineOpacity = 0.5;
 constexpr qreal kGlowOpacity = 0.35;
 } // namespace
@@ -68,8 +68,8 @@ void PillBadge::setTextSize(int pixelSize)
 
 void PillBadge::refreshMargins()
 {
-    const int left = kPadH + (_dot ? kDot + kDotGap : 0);
-    setContentsMargins(left, kPadV, kPadH, kPadV);
+    const int left = kPillBadgePadH + (_dot ? kDot + kDotGap : 0);
+    setContentsMargins(left, kPadV, kPillBadgePadH, kPadV);
 }
 
 void PillBadge::refreshTextColour()
@@ -95,11 +95,11 @@ void PillBadge::paintEvent(QPaintEvent *event)
         const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const qreal radius = r.height() / 2;
         p.setPen(QPen(palette::withOpacity(_colour, kOutlineOpacity), 1));
-        p.setBrush(palette::withOpacity(_colour, kTintOpacity));
+        p.setBrush(palette::withOpacity(_colour, kPillBadgeTintOpacity));
         p.drawRoundedRect(r, radius, radius);
         if (_dot) {
             const QColor dot = _dotColour.isValid() ? _dotColour : _colour;
-            const QPointF centre(kPadH + kDot / 2.0, r.center().y());
+            const QPointF centre(kPillBadgePadH + kDot / 2.0, r.center().y());
             p.setPen(Qt::NoPen);
             if (_glow) {
                 p.setBrush(palette::withOpacity(dot, kGlowOpacity));

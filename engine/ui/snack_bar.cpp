@@ -11,10 +11,10 @@
 
 namespace engine::ui {
 namespace {
-constexpr int kTextSize = 14;
-constexpr int kPadH = 16;
-constexpr int kPadV = 14;
-constexpr int kRadius = 10;
+constexpr int kSnackBarTextSize = 14;
+constexpr int kSnackBarPadH = 16;
+constexpr int kSnackBarPadV = 14;
+constexpr int kSnackBarRadius = 10;
 constexpr int kSideMargin = 16;
 constexpr int kBottomMargin = 12;
 constexpr int kMaxWidth = 560;
@@ -26,7 +26,7 @@ SnackBar::SnackBar(const QString &text, const QColor &colour, QWidget *parent)
     : QFrame(parent), _text(text), _colour(colour)
 {
     setObjectName(QStringLiteral("snackBar"));
-    setFont(textFont(kTextSize, QFont::Medium));
+    setFont(textFont(kSnackBarTextSize, QFont::Medium));
     // The bar carries no action: taps reach what lies beneath.
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -41,8 +41,8 @@ int SnackBar::heightForWidth(int width) const
 {
     const QFontMetrics fm(font());
     const QRect text =
-        fm.boundingRect(QRect(0, 0, qMax(1, width - 2 * kPadH), 100000), kTextFlags, _text);
-    return text.height() + 2 * kPadV;
+        fm.boundingRect(QRect(0, 0, qMax(1, width - 2 * kSnackBarPadH), 100000), kTextFlags, _text);
+    return text.height() + 2 * kSnackBarPadV;
 }
 
 void SnackBar::paintEvent(QPaintEvent *)
@@ -52,10 +52,12 @@ void SnackBar::paintEvent(QPaintEvent *)
     p.setOpacity(_opacity);
     p.setPen(_colour == palette::kCard ? QPen(palette::kBorder, 1) : Qt::NoPen);
     p.setBrush(_colour);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kSnackBarRadius,
+                      kSnackBarRadius);
     p.setPen(palette::kWhite);
     p.setFont(font());
-    p.drawText(rect().adjusted(kPadH, kPadV, -kPadH, -kPadV), kTextFlags, _text);
+    p.drawText(rect().adjusted(kSnackBarPadH, kSnackBarPadV, -kSnackBarPadH, -kSnackBarPadV),
+               kTextFlags, _text);
 }
 
 SnackBarQueue::SnackBarQueue(QWidget *host)

@@ -11,7 +11,7 @@
 namespace engine::ui {
 namespace {
 
-constexpr int kDefaultTextSize = 14;
+constexpr int kThemeDefaultTextSize = 14;
 
 } // namespace
 
@@ -99,7 +99,7 @@ void applyTheme(QApplication &app)
     if (auto *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
     QApplication::setPalette(darkPalette());
-    app.setFont(textFont(kDefaultTextSize));
+    app.setFont(textFont(kThemeDefaultTextSize));
     app.setStyleSheet(styleSheet());
     installKeyboardSupport(app);
     installAccessibility(app);

@@ -9,13 +9,13 @@ namespace {
 
 const QString kService = QStringLiteral("org.kelvane.LeakGuard");
 const QString kPath = QStringLiteral("/org/kelvane/LeakGuard");
-const QString kInterface = QStringLiteral("org.kelvane.LeakGuard1");
+const QString kDbusLeakGuardClientInterface = QStringLiteral("org.kelvane.LeakGuard1");
 // The helper may wait for polkit, which may wait for the user's password.
 constexpr int kCallTimeoutMs = DBusLeakGuardClient::kInteractiveTimeoutMs;
 
 QDBusMessage callOf(const QString &method)
 {
-    return QDBusMessage::createMethodCall(kService, kPath, kInterface, method);
+    return QDBusMessage::createMethodCall(kService, kPath, kDbusLeakGuardClientInterface, method);
 }
 
 void whenAnswered(const QDBusConnection &bus, const QDBusMessage &call,

@@ -7,7 +7,7 @@
 namespace testsupport {
 namespace {
 
-constexpr int kStartMs = 10000;
+constexpr int kKeyringStartMs = 10000;
 
 } // namespace
 
@@ -34,7 +34,7 @@ SecretServiceSession::SecretServiceSession()
     _keyring.start(keyring,
                    {QStringLiteral("--foreground"), QStringLiteral("--unlock"),
                     QStringLiteral("--components=secrets")});
-    _keyring.waitForStarted(kStartMs);
+    _keyring.waitForStarted(kKeyringStartMs);
     _keyring.write("test-keyring");
     _keyring.closeWriteChannel();
     // It reports its control socket once it serves.
@@ -45,7 +45,7 @@ SecretServiceSession::SecretServiceSession()
             return printed.contains(QLatin1String("GNOME_KEYRING_CONTROL")) ||
                 _keyring.state() == QProcess::NotRunning;
         },
-        kStartMs);
+        kKeyringStartMs);
     if (!printed.contains(QLatin1String("GNOME_KEYRING_CONTROL")))
         _error = QStringLiteral("gnome-keyring did not start: ") +
             QString::fromUtf8(_keyring.readAllStandardError()).left(200);

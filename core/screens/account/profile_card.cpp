@@ -13,7 +13,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kPadding = 20;
+constexpr int kProfileCardPadding = 20;
 constexpr int kBadgeDiameter = 56;
 constexpr int kIconSize = 32;
 constexpr int kGap = 16;
@@ -50,7 +50,8 @@ ProfileCard::ProfileCard(QWidget *parent) : Card(parent)
     setBorderColor(palette::kTransparent);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setContentsMargins(kProfileCardPadding, kProfileCardPadding, kProfileCardPadding,
+                            kProfileCardPadding);
     row->setSpacing(kGap);
     row->addWidget(makeBadge());
     row->addWidget(engine::ui::makeLabel(QStringLiteral("Usuário Convidado"), kNameStyle), 1);

@@ -15,8 +15,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 22;
-constexpr int kGap = 12;
+constexpr int kWhatsappLinkCardIconSize = 22;
+constexpr int kWhatsappLinkCardGap = 12;
 constexpr qreal kBusyOpacity = 0.6;
 constexpr engine::ui::TextStyle kTitleStyle {15, QFont::Bold, palette::kWhite};
 const QString kSaveLabel = QStringLiteral("Salvar");
@@ -30,8 +30,8 @@ WhatsappLinkCard::WhatsappLinkCard(QWidget *parent)
     setObjectName(QStringLiteral("whatsappCard"));
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(
-        new engine::ui::IconLabel(QStringLiteral("chat"), palette::kGreen, kIconSize));
+    titleRow->addWidget(new engine::ui::IconLabel(QStringLiteral("chat"), palette::kGreen,
+                                                  kWhatsappLinkCardIconSize));
     auto *title =
         engine::ui::makeLabel(QStringLiteral("Avisos e Suporte via WhatsApp"), kTitleStyle);
     title->setWordWrap(true);
@@ -69,7 +69,7 @@ WhatsappLinkCard::WhatsappLinkCard(QWidget *parent)
     auto *column = new QVBoxLayout(this);
     const int pad = kDefaultPadding;
     column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(kGap);
+    column->setSpacing(kWhatsappLinkCardGap);
     column->addLayout(titleRow);
     column->addLayout(entry);
     column->addWidget(note);

@@ -17,11 +17,11 @@ namespace palette = engine::ui::palette;
 namespace text = engine::ui::text;
 
 namespace {
-constexpr int kFlagSize = 34;
-constexpr int kGap = 12;
+constexpr int kEsimPlanCardFlagSize = 34;
+constexpr int kEsimPlanCardGap = 12;
 constexpr int kPillGap = 8;
 constexpr int kBadgeTextSize = 10;
-constexpr engine::ui::TextStyle kNameStyle {16, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kEsimPlanCardNameStyle {16, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kPriceStyle {22, QFont::Bold, palette::kGreen};
 } // namespace
 
@@ -38,8 +38,8 @@ EsimPlanCard::EsimPlanCard(const EsimPlan &plan, QWidget *parent)
     }
 
     auto *flag = engine::ui::makeLabel(plan.flagEmoji);
-    flag->setFont(engine::ui::emojiFont(kFlagSize));
-    auto *name = engine::ui::makeLabel(plan.countryName, kNameStyle);
+    flag->setFont(engine::ui::emojiFont(kEsimPlanCardFlagSize));
+    auto *name = engine::ui::makeLabel(plan.countryName, kEsimPlanCardNameStyle);
     name->setObjectName(QStringLiteral("planName"));
     name->setWordWrap(true);
     auto *nameRow = new QHBoxLayout;
@@ -59,7 +59,7 @@ EsimPlanCard::EsimPlanCard(const EsimPlan &plan, QWidget *parent)
     names->addLayout(nameRow);
     names->addWidget(network);
     auto *top = new QHBoxLayout;
-    top->setSpacing(kGap);
+    top->setSpacing(kEsimPlanCardGap);
     top->addWidget(flag, 0, Qt::AlignTop);
     top->addLayout(names, 1);
 
@@ -77,7 +77,7 @@ EsimPlanCard::EsimPlanCard(const EsimPlan &plan, QWidget *parent)
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
-    column->setSpacing(kGap);
+    column->setSpacing(kEsimPlanCardGap);
     column->addLayout(top);
     column->addWidget(buildPills());
     column->addLayout(bottom);

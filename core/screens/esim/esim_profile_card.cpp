@@ -19,11 +19,11 @@ namespace palette = engine::ui::palette;
 namespace text = engine::ui::text;
 
 namespace {
-constexpr int kFlagSize = 30;
-constexpr int kGap = 12;
-constexpr int kBadgeTextSize = 10;
+constexpr int kEsimProfileCardFlagSize = 30;
+constexpr int kEsimProfileCardGap = 12;
+constexpr int kEsimProfileCardBadgeTextSize = 10;
 constexpr int kBarHeight = 8;
-constexpr engine::ui::TextStyle kNameStyle {16, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kEsimProfileCardNameStyle {16, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kDataStyle {13, QFont::Medium, palette::kWhite};
 
 QPushButton *actionButton(const QString &label, const QString &iconName, const QString &name)
@@ -85,7 +85,7 @@ EsimProfileCard::EsimProfileCard(const ActiveEsimProfile &profile, QWidget *pare
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding,
                                kDefaultPadding / 2);
-    column->setSpacing(kGap);
+    column->setSpacing(kEsimProfileCardGap);
     column->addLayout(buildHeading());
     column->addLayout(data);
     column->addWidget(_bar);
@@ -96,8 +96,8 @@ EsimProfileCard::EsimProfileCard(const ActiveEsimProfile &profile, QWidget *pare
 QLayout *EsimProfileCard::buildHeading() const
 {
     auto *flag = engine::ui::makeLabel(_profile.flagEmoji);
-    flag->setFont(engine::ui::emojiFont(kFlagSize));
-    auto *name = engine::ui::makeLabel(_profile.countryName, kNameStyle);
+    flag->setFont(engine::ui::emojiFont(kEsimProfileCardFlagSize));
+    auto *name = engine::ui::makeLabel(_profile.countryName, kEsimProfileCardNameStyle);
     name->setWordWrap(true);
     auto *iccid = engine::ui::makeLabel(QStringLiteral("ICCID: ") + _profile.iccid, text::kCaption);
     iccid->setObjectName(QStringLiteral("profileIccid"));
@@ -106,10 +106,10 @@ QLayout *EsimProfileCard::buildHeading() const
     names->addWidget(name);
     names->addWidget(iccid);
     auto *badge = new engine::ui::PillBadge(QStringLiteral("ATIVO 5G"), palette::kGreen);
-    badge->setTextSize(kBadgeTextSize);
+    badge->setTextSize(kEsimProfileCardBadgeTextSize);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(kGap);
+    row->setSpacing(kEsimProfileCardGap);
     row->addWidget(flag, 0, Qt::AlignTop);
     row->addLayout(names, 1);
     row->addWidget(badge, 0, Qt::AlignTop);
@@ -129,7 +129,7 @@ QLayout *EsimProfileCard::buildActions()
     connect(copy, &QPushButton::clicked, this, &EsimProfileCard::copyRequested);
 
     auto *row = new QHBoxLayout;
-    row->setSpacing(kGap);
+    row->setSpacing(kEsimProfileCardGap);
     row->addWidget(install, 1);
     row->addWidget(copy, 1);
     return row;

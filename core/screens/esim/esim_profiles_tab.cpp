@@ -15,8 +15,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kCardSpacing = 14;
-constexpr int kListBottom = 20;
+constexpr int kEsimProfilesTabCardSpacing = 14;
+constexpr int kEsimProfilesTabListBottom = 20;
 constexpr int kEmptyIconSize = 72;
 constexpr int kEmptySpacing = 14;
 constexpr int kEmptyTop = 48;
@@ -28,8 +28,8 @@ EsimProfilesTab::EsimProfilesTab(QWidget *parent)
     : QWidget(parent), _content(new QWidget), _contentLayout(new QVBoxLayout(_content))
 {
     setObjectName(QStringLiteral("esimProfilesTab"));
-    _contentLayout->setContentsMargins(0, 0, 0, kListBottom);
-    _contentLayout->setSpacing(kCardSpacing);
+    _contentLayout->setContentsMargins(0, 0, 0, kEsimProfilesTabListBottom);
+    _contentLayout->setSpacing(kEsimProfilesTabCardSpacing);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(engine::ui::makeVerticalScroll(_content, QStringLiteral("profilesScroll")));

@@ -17,14 +17,14 @@ namespace palette = engine::ui::palette;
 namespace text = engine::ui::text;
 
 namespace {
-constexpr int kFlagSize = 48;
-constexpr int kSpacing = 12;
+constexpr int kEsimPurchaseSheetFlagSize = 48;
+constexpr int kEsimPurchaseSheetSpacing = 12;
 constexpr int kFeatureGap = 10;
 constexpr int kComboIconSize = 26;
-constexpr int kCheckSize = 18;
+constexpr int kEsimPurchaseSheetCheckSize = 18;
 constexpr qreal kComboTint = 0.12;
 constexpr qreal kComboOutline = 0.5;
-constexpr engine::ui::TextStyle kNameStyle {20, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kEsimPurchaseSheetNameStyle {20, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kComboStyle {13, QFont::Medium, palette::kWhite};
 constexpr engine::ui::TextStyle kTotalStyle {22, QFont::Bold, palette::kGreen};
 const QString kBuyText = QStringLiteral("Comprar e Emitir eSIM Agora");
@@ -43,8 +43,8 @@ EsimPurchaseSheet::EsimPurchaseSheet(const EsimPlan &plan, bool purchasing, QWid
     setObjectName(QStringLiteral("purchaseSheet"));
 
     auto *flag = engine::ui::makeLabel(plan.flagEmoji);
-    flag->setFont(engine::ui::emojiFont(kFlagSize));
-    auto *name = wrapped(engine::ui::makeLabel(plan.countryName, kNameStyle));
+    flag->setFont(engine::ui::emojiFont(kEsimPurchaseSheetFlagSize));
+    auto *name = wrapped(engine::ui::makeLabel(plan.countryName, kEsimPurchaseSheetNameStyle));
     name->setAlignment(Qt::AlignHCenter);
     auto *terms = wrapped(engine::ui::makeLabel(
         QString::number(plan.dataGb) + QStringLiteral(" GB • Validade de ") +
@@ -72,7 +72,7 @@ EsimPurchaseSheet::EsimPurchaseSheet(const EsimPlan &plan, bool purchasing, QWid
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(4, 0, 4, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kEsimPurchaseSheetSpacing);
     column->addWidget(flag, 0, Qt::AlignHCenter);
     column->addWidget(name);
     column->addWidget(terms);
@@ -104,8 +104,9 @@ QWidget *EsimPurchaseSheet::buildCombo() const
     box->setBackground(palette::withOpacity(palette::kAccent, kComboTint));
     box->setBorderColor(palette::withOpacity(palette::kAccent, kComboOutline));
     auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(kSpacing, kSpacing, kSpacing, kSpacing);
-    row->setSpacing(kSpacing);
+    row->setContentsMargins(kEsimPurchaseSheetSpacing, kEsimPurchaseSheetSpacing,
+                            kEsimPurchaseSheetSpacing, kEsimPurchaseSheetSpacing);
+    row->setSpacing(kEsimPurchaseSheetSpacing);
     row->addWidget(
         new engine::ui::IconLabel(QStringLiteral("shield"), palette::kAccent, kComboIconSize), 0,
         Qt::AlignTop);
@@ -123,9 +124,9 @@ QWidget *EsimPurchaseSheet::buildFeatures() const
     for (const QString &feature : _plan.features) {
         auto *row = new QHBoxLayout;
         row->setSpacing(kFeatureGap);
-        row->addWidget(
-            new engine::ui::IconLabel(QStringLiteral("check_circle"), palette::kGreen, kCheckSize),
-            0, Qt::AlignTop);
+        row->addWidget(new engine::ui::IconLabel(QStringLiteral("check_circle"), palette::kGreen,
+                                                 kEsimPurchaseSheetCheckSize),
+                       0, Qt::AlignTop);
         row->addWidget(wrapped(engine::ui::makeLabel(feature, text::kBody)), 1);
         column->addLayout(row);
     }

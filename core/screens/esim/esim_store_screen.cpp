@@ -26,16 +26,16 @@ namespace palette = engine::ui::palette;
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int kPageMargin = 20;
-constexpr int kSpacing = 16;
+constexpr int kEsimStorePageMargin = 20;
+constexpr int kEsimStoreSpacing = 16;
 constexpr int kHeaderIconSize = 30;
 constexpr int kHeaderIconBox = 52;
 constexpr int kHeaderIconRadius = 14;
-constexpr int kBadgeTextSize = 10;
+constexpr int kEsimStoreBadgeTextSize = 10;
 constexpr int kBadgeGap = 10;
 constexpr qreal kHeaderIconTint = 0.15;
 constexpr qreal kHeaderIconOutline = 0.45;
-constexpr engine::ui::TextStyle kTitleStyle {24, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kEsimStoreTitleStyle {24, QFont::Bold, palette::kWhite};
 constexpr engine::ui::SnackBarQueue::Millis kCopiedSnackDuration = 4000ms;
 
 const QString kInstalledFromDialog =
@@ -78,8 +78,8 @@ EsimStoreScreen::EsimStoreScreen(const QString &userId,
     wireProfileActions();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, 0);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kEsimStorePageMargin, kEsimStorePageMargin, kEsimStorePageMargin, 0);
+    column->setSpacing(kEsimStoreSpacing);
     column->addWidget(buildHeader());
     column->addWidget(_tabs, 1);
 
@@ -140,10 +140,11 @@ QWidget *EsimStoreScreen::buildHeader() const
         Qt::AlignCenter);
 
     auto *badge = new engine::ui::PillBadge(QStringLiteral("5G GLOBAL"), palette::kGreen);
-    badge->setTextSize(kBadgeTextSize);
+    badge->setTextSize(kEsimStoreBadgeTextSize);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(kBadgeGap);
-    titleRow->addWidget(engine::ui::makeLabel(QStringLiteral("Kelvane eSIM"), kTitleStyle));
+    titleRow->addWidget(
+        engine::ui::makeLabel(QStringLiteral("Kelvane eSIM"), kEsimStoreTitleStyle));
     titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     titleRow->addStretch(1);
     auto *subtitle = engine::ui::makeLabel(
@@ -159,7 +160,7 @@ QWidget *EsimStoreScreen::buildHeader() const
     header->setObjectName(QStringLiteral("esimHeader"));
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kSpacing - 2);
+    row->setSpacing(kEsimStoreSpacing - 2);
     row->addWidget(iconBox, 0, Qt::AlignTop);
     row->addLayout(texts, 1);
     return header;

@@ -11,13 +11,13 @@ namespace kelvane {
 
 namespace {
 constexpr int kTextSize = 14;
-constexpr int kIconSize = 18;
-constexpr int kGap = 8;
+constexpr int kTextLinkButtonIconSize = 18;
+constexpr int kTextLinkButtonGap = 8;
 constexpr int kPadH = 8;
 constexpr int kPadV = 10;
 constexpr int kRadius = 10;
 constexpr int kTextFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap;
-constexpr int kUnbounded = 100000;
+constexpr int kTextLinkButtonUnbounded = 100000;
 constexpr int kMinimumTextWidth = 80;
 constexpr qreal kPressedInk = 0.12;
 } // namespace
@@ -37,27 +37,28 @@ TextLinkButton::TextLinkButton(const QString &iconName, const QString &text, con
 
 QRect TextLinkButton::textBox(int width) const
 {
-    const int textWidth = qMax(1, width - 2 * kPadH - kIconSize - kGap);
-    return QFontMetrics(font()).boundingRect(QRect(0, 0, textWidth, kUnbounded), kTextFlags,
-                                             text());
+    const int textWidth = qMax(1, width - 2 * kPadH - kTextLinkButtonIconSize - kTextLinkButtonGap);
+    return QFontMetrics(font()).boundingRect(QRect(0, 0, textWidth, kTextLinkButtonUnbounded),
+                                             kTextFlags, text());
 }
 
 int TextLinkButton::heightForWidth(int width) const
 {
-    return qMax(kIconSize, textBox(width).height()) + 2 * kPadV;
+    return qMax(kTextLinkButtonIconSize, textBox(width).height()) + 2 * kPadV;
 }
 
 QSize TextLinkButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
-    const int width = metrics.horizontalAdvance(text()) + kIconSize + kGap + 2 * kPadH;
+    const int width = metrics.horizontalAdvance(text()) + kTextLinkButtonIconSize +
+        kTextLinkButtonGap + 2 * kPadH;
     return {width, heightForWidth(width)};
 }
 
 QSize TextLinkButton::minimumSizeHint() const
 {
-    const int width = kMinimumTextWidth + kIconSize + kGap + 2 * kPadH;
-    return {width, qMax(kIconSize, QFontMetrics(font()).height()) + 2 * kPadV};
+    const int width = kMinimumTextWidth + kTextLinkButtonIconSize + kTextLinkButtonGap + 2 * kPadH;
+    return {width, qMax(kTextLinkButtonIconSize, QFontMetrics(font()).height()) + 2 * kPadV};
 }
 
 void TextLinkButton::paintEvent(QPaintEvent *)
@@ -71,14 +72,15 @@ void TextLinkButton::paintEvent(QPaintEvent *)
     }
     // Icon and text centred together as one block.
     const QRect box = textBox(width());
-    const int blockWidth = kIconSize + kGap + box.width();
+    const int blockWidth = kTextLinkButtonIconSize + kTextLinkButtonGap + box.width();
     const int left = qMax(kPadH, (width() - blockWidth) / 2);
     const QPixmap glyph =
-        engine::ui::iconPixmap(_iconName, _colour, kIconSize, devicePixelRatioF());
-    p.drawPixmap(left, (height() - kIconSize) / 2, glyph);
+        engine::ui::iconPixmap(_iconName, _colour, kTextLinkButtonIconSize, devicePixelRatioF());
+    p.drawPixmap(left, (height() - kTextLinkButtonIconSize) / 2, glyph);
     p.setFont(font());
     p.setPen(_colour);
-    const QRect textArea(left + kIconSize + kGap, kPadV, box.width() + 1, height() - 2 * kPadV);
+    const QRect textArea(left + kTextLinkButtonIconSize + kTextLinkButtonGap, kPadV,
+                         box.width() + 1, height() - 2 * kPadV);
     p.drawText(textArea, kTextFlags, text());
 }
 

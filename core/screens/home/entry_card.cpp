@@ -13,11 +13,11 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 30;
+constexpr int kEntryCardIconSize = 30;
 constexpr int kChevronSize = 22;
-constexpr int kBadgeTextSize = 10;
-constexpr int kGap = 14;
-constexpr engine::ui::TextStyle kTitleStyle {15, QFont::Bold, palette::kWhite};
+constexpr int kEntryCardBadgeTextSize = 10;
+constexpr int kEntryCardGap = 14;
+constexpr engine::ui::TextStyle kEntryCardTitleStyle {15, QFont::Bold, palette::kWhite};
 } // namespace
 
 EntryCard::EntryCard(const Look &look, QWidget *parent) : Card(parent)
@@ -25,12 +25,12 @@ EntryCard::EntryCard(const Look &look, QWidget *parent) : Card(parent)
     setClickable(true);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = engine::ui::makeLabel(look.title, kTitleStyle);
+    auto *title = engine::ui::makeLabel(look.title, kEntryCardTitleStyle);
     title->setWordWrap(true);
     titleRow->addWidget(title, 1);
     if (!look.badge.isEmpty()) {
         auto *badge = new engine::ui::PillBadge(look.badge, look.badgeColour);
-        badge->setTextSize(kBadgeTextSize);
+        badge->setTextSize(kEntryCardBadgeTextSize);
         titleRow->addWidget(badge, 0, Qt::AlignVCenter);
     }
     auto *subtitle = engine::ui::makeLabel(look.subtitle, engine::ui::text::kCaption);
@@ -42,8 +42,8 @@ EntryCard::EntryCard(const Look &look, QWidget *parent) : Card(parent)
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
-    row->setSpacing(kGap);
-    row->addWidget(new engine::ui::IconLabel(look.iconName, look.iconColour, kIconSize));
+    row->setSpacing(kEntryCardGap);
+    row->addWidget(new engine::ui::IconLabel(look.iconName, look.iconColour, kEntryCardIconSize));
     row->addLayout(texts, 1);
     row->addWidget(
         new engine::ui::IconLabel(QStringLiteral("chevron_right"), palette::kGrey, kChevronSize));

@@ -23,7 +23,7 @@ namespace palette = engine::ui::palette;
 using engine::ui::BigButton;
 
 namespace {
-constexpr int kPageMargin = 20;
+constexpr int kHomePageMargin = 20;
 constexpr int kSectionSpacing = 16;
 constexpr int kEsimTab = 2;
 constexpr int kPrivateAiTab = 3;
@@ -75,7 +75,7 @@ HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onT
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("homeContent"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
+    column->setContentsMargins(kHomePageMargin, kHomePageMargin, kHomePageMargin, kHomePageMargin);
     column->setSpacing(kSectionSpacing);
     column->addWidget(_emblem, 0, Qt::AlignHCenter);
     auto *brand = engine::ui::makeLabel(QStringLiteral("Kelvane"), kBrandStyle);

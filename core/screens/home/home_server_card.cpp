@@ -13,8 +13,8 @@ namespace kelvane {
 namespace text = engine::ui::text;
 
 namespace {
-constexpr int kFlagSize = 36;
-constexpr int kGap = 14;
+constexpr int kHomeServerCardFlagSize = 36;
+constexpr int kHomeServerCardGap = 14;
 } // namespace
 
 HomeServerCard::HomeServerCard(QWidget *parent)
@@ -25,7 +25,7 @@ HomeServerCard::HomeServerCard(QWidget *parent)
       _latency(new engine::ui::PillBadge)
 {
     setObjectName(QStringLiteral("homeServerCard"));
-    _flag->setFont(engine::ui::emojiFont(kFlagSize));
+    _flag->setFont(engine::ui::emojiFont(kHomeServerCardFlagSize));
     _country->setObjectName(QStringLiteral("homeServerCountry"));
     _city->setObjectName(QStringLiteral("homeServerCity"));
     _latency->setObjectName(QStringLiteral("homeServerLatency"));
@@ -36,7 +36,7 @@ HomeServerCard::HomeServerCard(QWidget *parent)
     names->addWidget(_city);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
-    row->setSpacing(kGap);
+    row->setSpacing(kHomeServerCardGap);
     row->addWidget(_flag);
     row->addLayout(names, 1);
     row->addWidget(_latency, 0, Qt::AlignVCenter);

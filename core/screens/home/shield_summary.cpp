@@ -16,9 +16,9 @@ using engine::ui::IconLabel;
 using engine::ui::makeLabel;
 
 namespace {
-constexpr int kIconSize = 18;
+constexpr int kShieldSummaryIconSize = 18;
 constexpr int kDividerWidth = 1;
-constexpr engine::ui::TextStyle kTitleStyle {14, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kShieldSummaryTitleStyle {14, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kActiveStyle {12, QFont::DemiBold, palette::kGreen};
 constexpr engine::ui::TextStyle kOffStyle {12, QFont::Normal, palette::kGrey};
 constexpr engine::ui::TextStyle kCountStyle {14, QFont::Bold, palette::kWhite};
@@ -37,7 +37,7 @@ QHBoxLayout *iconRow(QWidget *icon, QLabel *label)
 
 ShieldSummary::ShieldSummary(QWidget *parent)
     : Card(parent),
-      _statusIcon(new IconLabel(QString(), palette::kGreen, kIconSize)),
+      _statusIcon(new IconLabel(QString(), palette::kGreen, kShieldSummaryIconSize)),
       _status(makeLabel(QString(), kActiveStyle)),
       _blocked(makeLabel(QString(), kCountStyle))
 {
@@ -48,7 +48,7 @@ ShieldSummary::ShieldSummary(QWidget *parent)
 
     auto *left = new QVBoxLayout;
     left->setSpacing(6);
-    left->addWidget(makeLabel(QStringLiteral("Kelvane Shield"), kTitleStyle));
+    left->addWidget(makeLabel(QStringLiteral("Kelvane Shield"), kShieldSummaryTitleStyle));
     left->addLayout(iconRow(_statusIcon, _status));
 
     auto *detail = makeLabel(QStringLiteral("Rastreadores & Malwares"), kDetailStyle);
@@ -56,7 +56,8 @@ ShieldSummary::ShieldSummary(QWidget *parent)
     auto *right = new QVBoxLayout;
     right->setSpacing(6);
     right->addLayout(iconRow(
-        new IconLabel(QStringLiteral("verified_user"), palette::kAccent, kIconSize), _blocked));
+        new IconLabel(QStringLiteral("verified_user"), palette::kAccent, kShieldSummaryIconSize),
+        _blocked));
     right->addWidget(detail);
 
     auto *divider = new QFrame;
@@ -81,12 +82,12 @@ ShieldSummary::ShieldSummary(QWidget *parent)
 void ShieldSummary::refresh()
 {
     if (KelvaneShieldService::antiMalwarePhishing().value()) {
-        _statusIcon->setIcon(QStringLiteral("security"), palette::kGreen, kIconSize);
+        _statusIcon->setIcon(QStringLiteral("security"), palette::kGreen, kShieldSummaryIconSize);
         _statusIcon->setIconStyle(engine::ui::IconStyle::Filled);
         _status->setText(QStringLiteral("DNS Anti-Phishing Ativo"));
         engine::ui::setTextStyle(_status, kActiveStyle);
     } else {
-        _statusIcon->setIcon(QStringLiteral("shield"), palette::kGrey, kIconSize);
+        _statusIcon->setIcon(QStringLiteral("shield"), palette::kGrey, kShieldSummaryIconSize);
         _statusIcon->setIconStyle(engine::ui::IconStyle::Outlined);
         _status->setText(QStringLiteral("Desativado"));
         engine::ui::setTextStyle(_status, kOffStyle);

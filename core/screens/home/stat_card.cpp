@@ -11,8 +11,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 22;
-constexpr int kSpacing = 6;
+constexpr int kStatCardIconSize = 22;
+constexpr int kStatCardSpacing = 6;
 constexpr engine::ui::TextStyle kValueStyle {17, QFont::Bold, palette::kWhite};
 } // namespace
 
@@ -21,8 +21,8 @@ StatCard::StatCard(const QString &iconName, const QString &label, QWidget *paren
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
-    column->setSpacing(kSpacing);
-    column->addWidget(new engine::ui::IconLabel(iconName, palette::kGrey, kIconSize));
+    column->setSpacing(kStatCardSpacing);
+    column->addWidget(new engine::ui::IconLabel(iconName, palette::kGrey, kStatCardIconSize));
     column->addWidget(engine::ui::makeLabel(label, engine::ui::text::kCaption));
     column->addWidget(_value);
 }

@@ -10,7 +10,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr qreal kRingWidth = 4.0;
+constexpr qreal kStatusEmblemRingWidth = 4.0;
 constexpr int kShieldSize = 60;
 constexpr qreal kDiscOpacity = 0.15;
 } // namespace
@@ -34,9 +34,10 @@ void StatusEmblem::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF disc =
-        QRectF(rect()).adjusted(kRingWidth / 2, kRingWidth / 2, -kRingWidth / 2, -kRingWidth / 2);
+        QRectF(rect()).adjusted(kStatusEmblemRingWidth / 2, kStatusEmblemRingWidth / 2,
+                                -kStatusEmblemRingWidth / 2, -kStatusEmblemRingWidth / 2);
     p.setBrush(_connected ? palette::withOpacity(palette::kGreen, kDiscOpacity) : palette::kCard);
-    p.setPen(QPen(_connected ? palette::kGreen : palette::kBorder, kRingWidth));
+    p.setPen(QPen(_connected ? palette::kGreen : palette::kBorder, kStatusEmblemRingWidth));
     p.drawEllipse(disc);
     const QPixmap shield = engine::ui::iconPixmap(
         QStringLiteral("shield"), _connected ? palette::kGreen : palette::kAccent, kShieldSize,

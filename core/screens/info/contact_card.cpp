@@ -11,9 +11,9 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 28;
-constexpr int kPadding = 16;
-constexpr engine::ui::TextStyle kTitleStyle {15, QFont::Bold, palette::kWhite};
+constexpr int kContactCardIconSize = 28;
+constexpr int kContactCardPadding = 16;
+constexpr engine::ui::TextStyle kContactCardTitleStyle {15, QFont::Bold, palette::kWhite};
 } // namespace
 
 ContactCard::ContactCard(const QString &iconName, const QString &title, const QString &subtitle,
@@ -23,12 +23,13 @@ ContactCard::ContactCard(const QString &iconName, const QString &title, const QS
     setClickable(true);
     setAccessibleName(title);
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kContactCardPadding, kContactCardPadding, kContactCardPadding,
+                               kContactCardPadding);
     column->setSpacing(6);
-    column->addWidget(new engine::ui::IconLabel(iconName, palette::kAccent, kIconSize), 0,
-                      Qt::AlignHCenter);
+    column->addWidget(new engine::ui::IconLabel(iconName, palette::kAccent, kContactCardIconSize),
+                      0, Qt::AlignHCenter);
     column->addSpacing(2);
-    for (auto *label : {engine::ui::makeLabel(title, kTitleStyle),
+    for (auto *label : {engine::ui::makeLabel(title, kContactCardTitleStyle),
                         engine::ui::makeLabel(subtitle, engine::ui::text::kCaption)}) {
         label->setAlignment(Qt::AlignHCenter);
         label->setWordWrap(true);

@@ -12,7 +12,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kPadding = 16;
+constexpr int kFaqItemPadding = 16;
 constexpr int kArrowSize = 24;
 constexpr engine::ui::TextStyle kQuestionStyle {15, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kAnswerStyle {14, QFont::Normal, palette::kGrey};
@@ -35,7 +35,8 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
     auto *questionLabel = engine::ui::makeLabel(question, kQuestionStyle);
     questionLabel->setWordWrap(true);
     auto *headerRow = new QHBoxLayout(_header);
-    headerRow->setContentsMargins(kPadding, kPadding, kPadding - 4, kPadding);
+    headerRow->setContentsMargins(kFaqItemPadding, kFaqItemPadding, kFaqItemPadding - 4,
+                                  kFaqItemPadding);
     headerRow->setSpacing(8);
     headerRow->addWidget(questionLabel, 1);
     headerRow->addWidget(_arrow, 0, Qt::AlignVCenter);
@@ -43,7 +44,7 @@ FaqItem::FaqItem(const QString &question, const QString &answer, const QString &
 
     _answer->setObjectName(name + QStringLiteral("Answer"));
     _answer->setWordWrap(true);
-    _answer->setContentsMargins(kPadding, 0, kPadding, kPadding);
+    _answer->setContentsMargins(kFaqItemPadding, 0, kFaqItemPadding, kFaqItemPadding);
     _answer->hide();
 
     auto *column = new QVBoxLayout(this);

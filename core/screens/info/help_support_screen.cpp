@@ -21,7 +21,7 @@ namespace {
 
 constexpr int kIntroGap = 8;
 constexpr int kBlockGap = 32;
-constexpr int kCardGap = 12;
+constexpr int kHelpSupportCardGap = 12;
 constexpr int kFaqGap = 12;
 constexpr int kHeadingGap = 16;
 constexpr engine::ui::TextStyle kIntroStyle {15, QFont::Normal, palette::kGrey};
@@ -129,7 +129,7 @@ QWidget *HelpSupportScreen::buildContactCards()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(kCardGap);
+    layout->setSpacing(kHelpSupportCardGap);
     layout->addWidget(_whatsapp, 1);
     layout->addWidget(_liveChat, 1);
     return row;

@@ -15,8 +15,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 48;
-constexpr int kIconGap = 16;
+constexpr int kInfoPageIconSize = 48;
+constexpr int kInfoPageIconGap = 16;
 constexpr int kSectionTitleGap = 12;
 constexpr int kSectionBottom = 24;
 constexpr qreal kBodyLineHeight = 1.6;
@@ -46,9 +46,9 @@ QVBoxLayout *setUpInfoPage(QWidget *page, const InfoPageLook &look)
     column->setContentsMargins(info::kPageMargin, info::kPageMargin, info::kPageMargin,
                                info::kPageMargin);
     column->setSpacing(0);
-    column->addWidget(new engine::ui::IconLabel(look.iconName, palette::kAccent, kIconSize), 0,
-                      Qt::AlignLeft);
-    column->addSpacing(kIconGap);
+    column->addWidget(new engine::ui::IconLabel(look.iconName, palette::kAccent, kInfoPageIconSize),
+                      0, Qt::AlignLeft);
+    column->addSpacing(kInfoPageIconGap);
     auto *heading = engine::ui::makeLabel(look.heading, kHeadingStyle);
     heading->setWordWrap(true);
     column->addWidget(heading);

@@ -10,7 +10,7 @@ namespace kelvane {
 
 namespace {
 constexpr int kPreferredWidth = 320;
-constexpr int kMinimumWidth = 60;
+constexpr int kLineSpacedLabelMinimumWidth = 60;
 } // namespace
 
 LineSpacedLabel::LineSpacedLabel(const QString &text, const engine::ui::TextStyle &style,
@@ -48,7 +48,7 @@ QSize LineSpacedLabel::sizeHint() const
 QSize LineSpacedLabel::minimumSizeHint() const
 {
     // Layouts place it by heightForWidth; this only keeps a squeezed column from vanishing.
-    return {kMinimumWidth, heightForWidth(kPreferredWidth)};
+    return {kLineSpacedLabelMinimumWidth, heightForWidth(kPreferredWidth)};
 }
 
 void LineSpacedLabel::paintEvent(QPaintEvent *)

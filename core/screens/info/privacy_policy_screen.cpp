@@ -14,8 +14,8 @@ namespace palette = engine::ui::palette;
 namespace {
 
 constexpr int kUpdatedGap = 8;
-constexpr int kBlockGap = 24;
-constexpr int kShieldSize = 28;
+constexpr int kPrivacyPolicyBlockGap = 24;
+constexpr int kPrivacyPolicyShieldSize = 28;
 constexpr qreal kPanelTint = 0.1;
 constexpr engine::ui::TextStyle kPanelStyle {14, QFont::Medium, palette::kWhite};
 
@@ -73,7 +73,7 @@ QList<Section> sections()
 QWidget *makeCommitmentPanel()
 {
     engine::ui::Card *panel = makeNotePanel(
-        QStringLiteral("verified_user"), palette::kAccent, kShieldSize,
+        QStringLiteral("verified_user"), palette::kAccent, kPrivacyPolicyShieldSize,
         QStringLiteral("Your privacy is our top priority. We follow a strict no-logs policy and do "
                        "not collect or store your online activity."),
         kPanelStyle);
@@ -93,9 +93,9 @@ PrivacyPolicyScreen::PrivacyPolicyScreen(QWidget *parent) : QWidget(parent)
                        QStringLiteral("privacy_tip"), QStringLiteral("Privacy Policy")});
     column->addSpacing(kUpdatedGap);
     column->addWidget(makeLastUpdatedLabel());
-    column->addSpacing(kBlockGap);
+    column->addSpacing(kPrivacyPolicyBlockGap);
     column->addWidget(makeCommitmentPanel());
-    column->addSpacing(kBlockGap);
+    column->addSpacing(kPrivacyPolicyBlockGap);
     for (const Section &section : sections())
         column->addWidget(makeInfoSection(section.title, section.body));
     column->addStretch(1);

@@ -14,8 +14,8 @@ namespace palette = engine::ui::palette;
 
 namespace {
 
-constexpr int kUpdatedGap = 8;
-constexpr int kBlockGap = 24;
+constexpr int kTermsOfServiceUpdatedGap = 8;
+constexpr int kTermsOfServiceBlockGap = 24;
 constexpr int kAgreementGap = 32;
 constexpr int kInfoIconSize = 20;
 constexpr engine::ui::TextStyle kAgreementStyle {12, QFont::Normal, palette::kGrey};
@@ -72,9 +72,9 @@ TermsOfServiceScreen::TermsOfServiceScreen(QWidget *parent) : QWidget(parent)
         setUpInfoPage(this,
                       {QStringLiteral("termsOfServiceScreen"), QStringLiteral("Terms of Service"),
                        QStringLiteral("description"), QStringLiteral("Terms of Service")});
-    column->addSpacing(kUpdatedGap);
+    column->addSpacing(kTermsOfServiceUpdatedGap);
     column->addWidget(makeLastUpdatedLabel());
-    column->addSpacing(kBlockGap);
+    column->addSpacing(kTermsOfServiceBlockGap);
     for (std::size_t i = 0; i < kTerms.size(); ++i) {
         // Each title shows its place in the list: "1. Acceptance of Terms".
         const QString title =

@@ -13,12 +13,13 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kPadding = 16;
+constexpr int kTroubleshootingPanelPadding = 16;
 constexpr int kWrenchSize = 22;
 constexpr int kDotDiameter = 6;
 constexpr int kDotTop = 7; // level with the middle of the problem's first line
 constexpr int kEntryGap = 14;
-constexpr engine::ui::TextStyle kHeadingStyle {16, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kTroubleshootingPanelHeadingStyle {16, QFont::Bold,
+                                                                   palette::kWhite};
 constexpr engine::ui::TextStyle kProblemStyle {14, QFont::DemiBold, info::kLightGrey};
 constexpr engine::ui::TextStyle kAdviceStyle {13, QFont::Normal, palette::kGrey};
 
@@ -65,10 +66,13 @@ TroubleshootingPanel::TroubleshootingPanel(const QList<Entry> &entries, QWidget 
     heading->setSpacing(10);
     heading->addWidget(
         new engine::ui::IconLabel(QStringLiteral("build"), palette::kGrey, kWrenchSize));
-    heading->addWidget(engine::ui::makeLabel(QStringLiteral("Troubleshooting"), kHeadingStyle), 1);
+    heading->addWidget(
+        engine::ui::makeLabel(QStringLiteral("Troubleshooting"), kTroubleshootingPanelHeadingStyle),
+        1);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setContentsMargins(kTroubleshootingPanelPadding, kTroubleshootingPanelPadding,
+                               kTroubleshootingPanelPadding, kTroubleshootingPanelPadding);
     column->setSpacing(kEntryGap);
     column->addLayout(heading);
     for (const Entry &entry : entries)

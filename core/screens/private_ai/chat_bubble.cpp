@@ -16,9 +16,9 @@
 namespace kelvane {
 
 namespace {
-constexpr qreal kRadius = 18;
+constexpr qreal kChatBubbleRadius = 18;
 constexpr qreal kTailRadius = 4;
-constexpr int kTextSize = 14;
+constexpr int kChatBubbleTextSize = 14;
 constexpr int kMinTextWidth = 40;
 // Text measured by the font and laid out by the label's document may differ by a rounding.
 constexpr int kMeasureSlack = 2;
@@ -78,8 +78,9 @@ void ChatBubble::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const bool left = _tail == Tail::TopLeft;
-    const QPainterPath path = roundedPath(r, left ? kTailRadius : kRadius,
-                                          left ? kRadius : kTailRadius, kRadius, kRadius);
+    const QPainterPath path =
+        roundedPath(r, left ? kTailRadius : kChatBubbleRadius,
+                    left ? kChatBubbleRadius : kTailRadius, kChatBubbleRadius, kChatBubbleRadius);
     p.fillPath(path, _fill);
     if (_border.isValid() && _border.alpha() > 0) {
         p.setPen(QPen(_border, 1));
@@ -104,7 +105,7 @@ ChatText::ChatText(const QString &text, const QColor &colour, QWidget *parent) :
     setStyleSheet(QStringLiteral("QTextEdit#messageText { background: transparent; border: none; "
                                  "padding: 0; color: %1; }")
                       .arg(colour.name(QColor::HexArgb)));
-    setFont(engine::ui::textFont(kTextSize));
+    setFont(engine::ui::textFont(kChatBubbleTextSize));
     document()->setDocumentMargin(0);
     writePlainText(*document(), text);
 }

@@ -15,10 +15,10 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kPadH = 16;
-constexpr int kPadV = 6;
+constexpr int kChatFooterPadH = 16;
+constexpr int kChatFooterPadV = 6;
 constexpr int kSpinnerSize = 14;
-constexpr int kChipSpacing = 8;
+constexpr int kChatFooterChipSpacing = 8;
 constexpr engine::ui::TextStyle kTypingStyle {12, QFont::Normal, palette::kGrey};
 } // namespace
 
@@ -30,8 +30,8 @@ TypingIndicator::TypingIndicator(QWidget *parent)
     auto *spinner = new engine::ui::Spinner(nullptr, kSpinnerSize);
     spinner->setLineWidth(2);
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadH, kPadV, kPadH, kPadV);
-    row->setSpacing(kPadV + 2);
+    row->setContentsMargins(kChatFooterPadH, kChatFooterPadV, kChatFooterPadH, kChatFooterPadV);
+    row->setSpacing(kChatFooterPadV + 2);
     row->addWidget(spinner);
     row->addWidget(_label, 1);
 }
@@ -53,8 +53,8 @@ StarterChips::StarterChips(const QStringList &prompts, QWidget *parent)
     setFixedHeight(kHeight);
     auto *content = new QWidget;
     auto *row = new QHBoxLayout(content);
-    row->setContentsMargins(kPadH, 0, kPadH, 0);
-    row->setSpacing(kChipSpacing);
+    row->setContentsMargins(kChatFooterPadH, 0, kChatFooterPadH, 0);
+    row->setSpacing(kChatFooterChipSpacing);
     for (const QString &prompt : prompts) {
         auto *chip = new engine::ui::Chip(prompt);
         chip->setObjectName(QStringLiteral("starterChip"));

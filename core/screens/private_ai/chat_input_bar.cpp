@@ -18,7 +18,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kTextSize = 14;
+constexpr int kChatInputBarTextSize = 14;
 constexpr int kFieldRadius = 18; // a pill at one line, never more than half its height
 constexpr int kFieldPadV = 8;
 constexpr int kFieldPadH = 14;
@@ -33,7 +33,7 @@ ChatInputField::ChatInputField(QWidget *parent) : QTextEdit(parent)
     setObjectName(QStringLiteral("chatInputField"));
     setAcceptRichText(false);
     setTabChangesFocus(true);
-    setFont(engine::ui::textFont(kTextSize));
+    setFont(engine::ui::textFont(kChatInputBarTextSize));
     setLineWrapMode(QTextEdit::WidgetWidth);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

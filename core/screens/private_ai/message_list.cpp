@@ -14,8 +14,8 @@ namespace kelvane {
 
 namespace {
 using namespace std::chrono_literals;
-constexpr int kMargin = 16;
-constexpr int kRowSpacing = 16;
+constexpr int kMessageListMargin = 16;
+constexpr int kMessageListRowSpacing = 16;
 constexpr engine::time::Millis kGlideDuration = 300ms;
 // The glide aims past the end, so that the end is still reached when a row grows meanwhile
 // (the scroll bar stops at its maximum).
@@ -34,8 +34,9 @@ MessageList::MessageList(QWidget *parent)
     : QWidget(parent), _content(new QWidget), _column(new QVBoxLayout(_content))
 {
     setObjectName(QStringLiteral("messageList"));
-    _column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    _column->setSpacing(kRowSpacing);
+    _column->setContentsMargins(kMessageListMargin, kMessageListMargin, kMessageListMargin,
+                                kMessageListMargin);
+    _column->setSpacing(kMessageListRowSpacing);
     _column->addStretch(1);
     _scroll = engine::ui::makeVerticalScroll(_content, QStringLiteral("messageScroll"));
     auto *layout = new QVBoxLayout(this);

@@ -20,7 +20,7 @@ constexpr int kAvatarGap = 8;
 constexpr int kFarGutter = 40;
 constexpr int kBubblePadH = 14;
 constexpr int kBubblePadV = 12;
-constexpr int kLabelGap = 10;
+constexpr int kMessageRowLabelGap = 10;
 constexpr int kRepliesTop = 8;
 constexpr int kReplySpacing = 6;
 constexpr qreal kAlertBorderOpacity = 0.4;
@@ -58,7 +58,7 @@ MessageRow::MessageRow(const ChatMessage &message, QWidget *parent)
 
     auto *inside = new QVBoxLayout(_bubble);
     inside->setContentsMargins(kBubblePadH, kBubblePadV, kBubblePadH, kBubblePadV);
-    inside->setSpacing(kLabelGap);
+    inside->setSpacing(kMessageRowLabelGap);
     inside->addWidget(new ChatText(message.text, palette::kWhite));
     if (!user && message.modelLabel)
         inside->addWidget(modelLabel(*message.modelLabel));

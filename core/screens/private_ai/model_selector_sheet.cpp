@@ -19,19 +19,19 @@ namespace palette = engine::ui::palette;
 
 namespace {
 constexpr int kRowPadding = 12;
-constexpr int kRowSpacing = 8;
+constexpr int kModelSelectorSheetRowSpacing = 8;
 constexpr int kRowRadius = 14;
 constexpr int kCircle = 40;
 constexpr int kCircleGlyph = 22;
-constexpr int kCheckSize = 22;
-constexpr int kBadgeTextSize = 10;
+constexpr int kModelSelectorSheetCheckSize = 22;
+constexpr int kModelSelectorSheetBadgeTextSize = 10;
 constexpr int kBadgeMaxWidth = 120;
 constexpr qreal kCircleTint = 0.15;
 constexpr qreal kSelectedOutline = 1.5;
 constexpr qreal kUnselectedFill = 0.55;
 constexpr int kHeaderBottom = 16;
-constexpr engine::ui::TextStyle kTitleStyle {18, QFont::Bold, palette::kWhite};
-constexpr engine::ui::TextStyle kNameStyle {15, QFont::Medium, palette::kWhite};
+constexpr engine::ui::TextStyle kModelSelectorSheetTitleStyle {18, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kModelSelectorSheetNameStyle {15, QFont::Medium, palette::kWhite};
 constexpr engine::ui::TextStyle kSelectedNameStyle {15, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kFreeStyle {12, QFont::DemiBold, palette::kGreen};
 
@@ -60,16 +60,16 @@ QWidget *nameLine(const AiModel &model, bool isSelected, const QColor &colour)
     auto *line = new QWidget;
     auto *row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(kRowSpacing);
+    row->setSpacing(kModelSelectorSheetRowSpacing);
     // A name or badge from the backend may be long: the name gives way first, then the badge.
     auto *name = new engine::ui::ElidedLabel(model.name);
     name->setObjectName(QStringLiteral("modelName"));
     name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    engine::ui::setTextStyle(name, isSelected ? kSelectedNameStyle : kNameStyle);
+    engine::ui::setTextStyle(name, isSelected ? kSelectedNameStyle : kModelSelectorSheetNameStyle);
     row->addWidget(name);
     auto *badge = new engine::ui::PillBadge(model.badge, model.isFree ? palette::kGreen : colour);
     badge->setObjectName(QStringLiteral("modelBadge"));
-    badge->setTextSize(kBadgeTextSize);
+    badge->setTextSize(kModelSelectorSheetBadgeTextSize);
     badge->setMaximumWidth(kBadgeMaxWidth);
     row->addWidget(badge);
     row->addStretch(1);
@@ -110,8 +110,8 @@ ModelRow::ModelRow(const AiModel &model, bool isSelected, QWidget *parent)
     if (model.isFree)
         row->addWidget(engine::ui::makeLabel(QStringLiteral("Gratuito"), kFreeStyle));
     if (isSelected) {
-        auto *check =
-            new engine::ui::IconLabel(QStringLiteral("check_circle"), palette::kAccent, kCheckSize);
+        auto *check = new engine::ui::IconLabel(QStringLiteral("check_circle"), palette::kAccent,
+                                                kModelSelectorSheetCheckSize);
         check->setObjectName(QStringLiteral("selectedCheck"));
         row->addWidget(check);
     }
@@ -122,14 +122,15 @@ ModelSelectorSheet::ModelSelectorSheet(const QList<AiModel> &models, const QStri
     : QWidget(parent), _list(new QWidget), _onPick(std::move(onPick))
 {
     setObjectName(QStringLiteral("modelSelectorSheet"));
-    auto *title = engine::ui::makeLabel(QStringLiteral("Escolha o Modelo de IA"), kTitleStyle);
+    auto *title = engine::ui::makeLabel(QStringLiteral("Escolha o Modelo de IA"),
+                                        kModelSelectorSheetTitleStyle);
     auto *subtitle = engine::ui::makeLabel(QStringLiteral("Privacidade Zero-Logging em todos os "
                                                           "modelos"),
                                            engine::ui::text::kCaption);
 
     auto *rows = new QVBoxLayout(_list);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(kRowSpacing);
+    rows->setSpacing(kModelSelectorSheetRowSpacing);
     for (const AiModel &model : models) {
         auto *row = new ModelRow(model, model.id == selectedId, _list);
         connect(row, &engine::ui::Card::clicked, this, [this, model] {

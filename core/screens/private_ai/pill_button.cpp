@@ -13,8 +13,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kGap = 6;
-constexpr int kMinTextWidth = 32;
+constexpr int kPillButtonGap = 6;
+constexpr int kPillButtonMinTextWidth = 32;
 constexpr qreal kTintOpacity = 0.10;
 constexpr qreal kPressedTintOpacity = 0.25;
 constexpr qreal kOutlineOpacity = 0.5;
@@ -51,8 +51,8 @@ void PillButton::setTrailingIcon(const QString &name)
 
 int PillButton::chromeWidth() const
 {
-    const int trailing = _look.trailingSize > 0 ? kGap + _look.trailingSize : 0;
-    return _look.padLeft + _look.iconSize + kGap + trailing + _look.padRight;
+    const int trailing = _look.trailingSize > 0 ? kPillButtonGap + _look.trailingSize : 0;
+    return _look.padLeft + _look.iconSize + kPillButtonGap + trailing + _look.padRight;
 }
 
 QSize PillButton::sizeHint() const
@@ -64,7 +64,7 @@ QSize PillButton::sizeHint() const
 
 QSize PillButton::minimumSizeHint() const
 {
-    return {chromeWidth() + kMinTextWidth, _look.height};
+    return {chromeWidth() + kPillButtonMinTextWidth, _look.height};
 }
 
 void PillButton::paintEvent(QPaintEvent *)
@@ -82,13 +82,13 @@ void PillButton::paintEvent(QPaintEvent *)
     int x = _look.padLeft;
     p.drawPixmap(x, (height() - _look.iconSize) / 2,
                  engine::ui::iconPixmap(_leading, _leadingColour, _look.iconSize, dpr));
-    x += _look.iconSize + kGap;
+    x += _look.iconSize + kPillButtonGap;
     int right = width() - _look.padRight;
     if (_look.trailingSize > 0) {
         right -= _look.trailingSize;
         p.drawPixmap(right, (height() - _look.trailingSize) / 2,
                      engine::ui::iconPixmap(_trailing, _ink, _look.trailingSize, dpr));
-        right -= kGap;
+        right -= kPillButtonGap;
     }
     const QRect textBox(x, 0, right - x, height());
     p.setPen(_ink);

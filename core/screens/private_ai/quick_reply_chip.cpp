@@ -7,10 +7,11 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr PillButton::Look kLook {30, 12, QFont::Medium, 10, 12, 14, 0};
+constexpr PillButton::Look kQuickReplyChipLook {30, 12, QFont::Medium, 10, 12, 14, 0};
 } // namespace
 
-QuickReplyChip::QuickReplyChip(const QString &text, QWidget *parent) : PillButton(kLook, parent)
+QuickReplyChip::QuickReplyChip(const QString &text, QWidget *parent)
+    : PillButton(kQuickReplyChipLook, parent)
 {
     setObjectName(QStringLiteral("quickReplyChip"));
     setText(text);

@@ -20,12 +20,12 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kPageMargin = 20;
-constexpr int kSpacing = 12;
+constexpr int kServerSelectionPageMargin = 20;
+constexpr int kServerSelectionSpacing = 12;
 constexpr int kTileSpacing = 10;
 constexpr int kSearchIconSize = 20;
 constexpr int kBoltSize = 22;
-constexpr engine::ui::TextStyle kHeadingStyle {24, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kServerSelectionHeadingStyle {24, QFont::Bold, palette::kWhite};
 } // namespace
 
 ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
@@ -45,7 +45,8 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
     globe->setLabel(QStringLiteral("View globe"));
     connect(globe, &QAbstractButton::clicked, this, &ServerSelectionScreen::openGlobe);
     auto *heading = new QHBoxLayout;
-    heading->addWidget(engine::ui::makeLabel(QStringLiteral("Select Server"), kHeadingStyle), 1);
+    heading->addWidget(
+        engine::ui::makeLabel(QStringLiteral("Select Server"), kServerSelectionHeadingStyle), 1);
     heading->addWidget(globe);
 
     auto *count = engine::ui::makeLabel(QString::number(availableServers().size()) +
@@ -81,8 +82,9 @@ ServerSelectionScreen::ServerSelectionScreen(const VpnServer &selectedServer,
     auto *scroll = engine::ui::makeVerticalScroll(_list, QStringLiteral("serverListScroll"));
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, 0);
-    column->setSpacing(kSpacing);
+    column->setContentsMargins(kServerSelectionPageMargin, kServerSelectionPageMargin,
+                               kServerSelectionPageMargin, 0);
+    column->setSpacing(kServerSelectionSpacing);
     column->addLayout(heading);
     column->addWidget(count);
     column->addWidget(_search);

@@ -14,10 +14,10 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kFlagSize = 30;
+constexpr int kServerTileFlagSize = 30;
 constexpr int kDotSize = 8;
-constexpr int kCheckSize = 22;
-constexpr int kPadding = 12;
+constexpr int kServerTileCheckSize = 22;
+constexpr int kServerTilePadding = 12;
 constexpr qreal kSelectedTint = 0.15;
 constexpr engine::ui::TextStyle kPingStyle {13, QFont::DemiBold, palette::kWhite};
 
@@ -56,22 +56,23 @@ ServerTile::ServerTile(const VpnServer &server, bool isSelected, QWidget *parent
     }
 
     auto *flag = engine::ui::makeLabel(server.flag());
-    flag->setFont(engine::ui::emojiFont(kFlagSize));
+    flag->setFont(engine::ui::emojiFont(kServerTileFlagSize));
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(engine::ui::makeLabel(server.country(), engine::ui::text::kSubtitle));
     names->addWidget(engine::ui::makeLabel(server.city(), engine::ui::text::kSecondary));
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    row->setSpacing(kPadding);
+    row->setContentsMargins(kServerTilePadding, kServerTilePadding, kServerTilePadding,
+                            kServerTilePadding);
+    row->setSpacing(kServerTilePadding);
     row->addWidget(flag);
     row->addLayout(names, 1);
     row->addWidget(new LatencyDot(latencyColor(server.ping())));
     row->addWidget(engine::ui::makeLabel(latencyText(server.ping()), kPingStyle));
     if (isSelected) {
-        auto *tick =
-            new engine::ui::IconLabel(QStringLiteral("check_circle"), palette::kAccent, kCheckSize);
+        auto *tick = new engine::ui::IconLabel(QStringLiteral("check_circle"), palette::kAccent,
+                                               kServerTileCheckSize);
         tick->setObjectName(QStringLiteral("selectedTick"));
         row->addWidget(tick);
     }

@@ -13,8 +13,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kCheckSize = 22;
-constexpr engine::ui::TextStyle kValueStyle {14, QFont::DemiBold, palette::kAccent};
+constexpr int kInfoSettingsTileCheckSize = 22;
+constexpr engine::ui::TextStyle kInfoSettingsTileValueStyle {14, QFont::DemiBold, palette::kAccent};
 constexpr engine::ui::TextStyle kDescriptionStyle {12, QFont::Normal, palette::kGrey};
 } // namespace
 
@@ -23,7 +23,7 @@ InfoSettingsTile::InfoSettingsTile(const QString &iconName, const QString &title
                                    QWidget *parent)
     : QWidget(parent)
 {
-    auto *shownValue = engine::ui::makeLabel(value, kValueStyle);
+    auto *shownValue = engine::ui::makeLabel(value, kInfoSettingsTileValueStyle);
     shownValue->setObjectName(QStringLiteral("tileValue"));
     shownValue->setWordWrap(true);
     auto *shownDescription = engine::ui::makeLabel(description, kDescriptionStyle);
@@ -36,9 +36,9 @@ InfoSettingsTile::InfoSettingsTile(const QString &iconName, const QString &title
     texts->addWidget(shownDescription);
     QHBoxLayout *row = settings_tile::makeRow(this, iconName);
     row->addLayout(texts, 1);
-    row->addWidget(
-        new engine::ui::IconLabel(QStringLiteral("verified"), palette::kGreen, kCheckSize), 0,
-        Qt::AlignVCenter);
+    row->addWidget(new engine::ui::IconLabel(QStringLiteral("verified"), palette::kGreen,
+                                             kInfoSettingsTileCheckSize),
+                   0, Qt::AlignVCenter);
 }
 
 } // namespace kelvane

@@ -19,17 +19,17 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kRowRadius = 12;
-constexpr int kRowPadding = 12;
+constexpr int kLanguageSelectorRowRadius = 12;
+constexpr int kLanguageSelectorRowPadding = 12;
 constexpr int kRowGap = 8;
 constexpr int kFlagBox = 36;
-constexpr int kFlagSize = 20;
+constexpr int kLanguageSelectorFlagSize = 20;
 constexpr int kFlagRadius = 8;
 constexpr int kTrailingSize = 22;
 constexpr int kCurrentBorder = 2;
 constexpr qreal kCurrentTint = 0.15;
 constexpr int kTitleGap = 16;
-constexpr engine::ui::TextStyle kNameStyle {15, QFont::Normal, palette::kWhite};
+constexpr engine::ui::TextStyle kLanguageSelectorNameStyle {15, QFont::Normal, palette::kWhite};
 constexpr engine::ui::TextStyle kCurrentNameStyle {15, QFont::Bold, palette::kAccent};
 
 QLabel *makeFlag(const QString &flag)
@@ -38,7 +38,7 @@ QLabel *makeFlag(const QString &flag)
     box->setTextFormat(Qt::PlainText);
     box->setAlignment(Qt::AlignCenter);
     box->setFixedSize(kFlagBox, kFlagBox);
-    box->setFont(engine::ui::emojiFont(kFlagSize));
+    box->setFont(engine::ui::emojiFont(kLanguageSelectorFlagSize));
     box->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
                            .arg(palette::kBackground.name())
                            .arg(kFlagRadius));
@@ -52,17 +52,19 @@ LanguageOption::LanguageOption(const LanguageEntry &entry, bool current, QWidget
 {
     setObjectName(QStringLiteral("languageOption_") + entry.code);
     setClickable(true);
-    setRadius(kRowRadius);
+    setRadius(kLanguageSelectorRowRadius);
     setAccessibleName(entry.name);
     setBackground(current ? palette::withOpacity(palette::kAccent, kCurrentTint)
                           : QColor(palette::kCard));
     setBorderColor(current ? palette::kAccent : palette::kBorder);
 
-    auto *name = engine::ui::makeLabel(entry.name, current ? kCurrentNameStyle : kNameStyle);
+    auto *name =
+        engine::ui::makeLabel(entry.name, current ? kCurrentNameStyle : kLanguageSelectorNameStyle);
     name->setObjectName(QStringLiteral("languageName"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(kRowPadding, kRowPadding, kRowPadding, kRowPadding);
-    row->setSpacing(kRowPadding);
+    row->setContentsMargins(kLanguageSelectorRowPadding, kLanguageSelectorRowPadding,
+                            kLanguageSelectorRowPadding, kLanguageSelectorRowPadding);
+    row->setSpacing(kLanguageSelectorRowPadding);
     row->addWidget(makeFlag(entry.flag));
     row->addWidget(name, 1);
     row->addWidget(current ? new engine::ui::IconLabel(QStringLiteral("check_circle"),
@@ -81,8 +83,8 @@ void LanguageOption::paintEvent(QPaintEvent *event)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal inset = kCurrentBorder / 2.0;
     QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), kRowRadius,
-                           kRowRadius);
+    outline.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                           kLanguageSelectorRowRadius, kLanguageSelectorRowRadius);
     p.setPen(QPen(palette::kAccent, kCurrentBorder));
     p.drawPath(outline);
 }

@@ -38,8 +38,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kPageMargin = 20;
-constexpr int kSectionSpacing = 24;
+constexpr int kSettingsPageMargin = 20;
+constexpr int kSettingsSectionSpacing = 24;
 constexpr auto kLanguageSnackDuration = 2000ms;
 
 const QString kAccountSectionTitle = QStringLiteral("Conta");
@@ -169,8 +169,9 @@ QWidget *SettingsScreen::buildContent()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("settingsContent"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kPageMargin, kPageMargin, kPageMargin, kPageMargin);
-    column->setSpacing(kSectionSpacing);
+    column->setContentsMargins(kSettingsPageMargin, kSettingsPageMargin, kSettingsPageMargin,
+                               kSettingsPageMargin);
+    column->setSpacing(kSettingsSectionSpacing);
     column->addWidget(title);
     for (SettingsSection *section : std::as_const(_sections))
         column->addWidget(section);

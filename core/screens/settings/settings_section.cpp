@@ -13,15 +13,15 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kTitleGap = 8;
+constexpr int kSettingsSectionTitleGap = 8;
 constexpr int kTitleIndent = 4;
 constexpr qreal kTitleLetterSpacing = 1.2; // pixels
-constexpr engine::ui::TextStyle kTitleStyle {12, QFont::DemiBold, palette::kGrey};
+constexpr engine::ui::TextStyle kSettingsSectionTitleStyle {12, QFont::DemiBold, palette::kGrey};
 } // namespace
 
 SettingsSection::SettingsSection(const QString &title, const QList<QWidget *> &tiles,
                                  QWidget *parent)
-    : QWidget(parent), _title(engine::ui::makeLabel(title.toUpper(), kTitleStyle))
+    : QWidget(parent), _title(engine::ui::makeLabel(title.toUpper(), kSettingsSectionTitleStyle))
 {
     _title->setObjectName(QStringLiteral("sectionTitle"));
     _title->setWordWrap(true);
@@ -42,7 +42,7 @@ SettingsSection::SettingsSection(const QString &title, const QList<QWidget *> &t
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kTitleGap);
+    column->setSpacing(kSettingsSectionTitleGap);
     column->addWidget(_title);
     column->addWidget(card);
 }

@@ -14,12 +14,12 @@ namespace palette = engine::ui::palette;
 namespace {
 constexpr int kHorizontalPadding = 16;
 constexpr int kVerticalPadding = 14;
-constexpr int kIconSize = 24;
-constexpr int kChevronSize = 22;
-constexpr int kGap = 16;
+constexpr int kSettingsTileIconSize = 24;
+constexpr int kSettingsTileChevronSize = 22;
+constexpr int kSettingsTileGap = 16;
 constexpr int kTextGap = 3;
-constexpr engine::ui::TextStyle kTitleStyle {15, QFont::DemiBold, palette::kWhite};
-constexpr engine::ui::TextStyle kDescriptionStyle {13, QFont::Normal, palette::kGrey};
+constexpr engine::ui::TextStyle kSettingsTileTitleStyle {15, QFont::DemiBold, palette::kWhite};
+constexpr engine::ui::TextStyle kSettingsTileDescriptionStyle {13, QFont::Normal, palette::kGrey};
 } // namespace
 
 namespace settings_tile {
@@ -29,8 +29,8 @@ QHBoxLayout *makeRow(QWidget *tile, const QString &iconName)
     auto *row = new QHBoxLayout(tile);
     row->setContentsMargins(kHorizontalPadding, kVerticalPadding, kHorizontalPadding,
                             kVerticalPadding);
-    row->setSpacing(kGap);
-    row->addWidget(new engine::ui::IconLabel(iconName, palette::kAccent, kIconSize), 0,
+    row->setSpacing(kSettingsTileGap);
+    row->addWidget(new engine::ui::IconLabel(iconName, palette::kAccent, kSettingsTileIconSize), 0,
                    Qt::AlignVCenter);
     return row;
 }
@@ -45,7 +45,7 @@ QVBoxLayout *makeTextColumn()
 
 QLabel *makeTitle(const QString &text)
 {
-    auto *label = engine::ui::makeLabel(text, kTitleStyle);
+    auto *label = engine::ui::makeLabel(text, kSettingsTileTitleStyle);
     label->setObjectName(QStringLiteral("tileTitle"));
     label->setWordWrap(true);
     return label;
@@ -53,7 +53,7 @@ QLabel *makeTitle(const QString &text)
 
 QLabel *makeDescription(const QString &text)
 {
-    auto *label = engine::ui::makeLabel(text, kDescriptionStyle);
+    auto *label = engine::ui::makeLabel(text, kSettingsTileDescriptionStyle);
     label->setObjectName(QStringLiteral("tileSubtitle"));
     label->setWordWrap(true);
     return label;
@@ -79,9 +79,9 @@ SettingsTile::SettingsTile(const QString &iconName, const QString &title, const 
     }
     QHBoxLayout *row = settings_tile::makeRow(this, iconName);
     row->addLayout(texts, 1);
-    row->addWidget(
-        new engine::ui::IconLabel(QStringLiteral("chevron_right"), palette::kGrey, kChevronSize), 0,
-        Qt::AlignVCenter);
+    row->addWidget(new engine::ui::IconLabel(QStringLiteral("chevron_right"), palette::kGrey,
+                                             kSettingsTileChevronSize),
+                   0, Qt::AlignVCenter);
 }
 
 QString SettingsTile::title() const

@@ -13,8 +13,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kSpacing = 16;
-constexpr int kIconSize = 26;
+constexpr int kSplitTunnelingDialogSpacing = 16;
+constexpr int kSplitTunnelingDialogIconSize = 26;
 } // namespace
 
 QString SplitTunnelingDialog::message()
@@ -32,8 +32,8 @@ SplitTunnelingDialog::SplitTunnelingDialog(QWidget *parent) : QWidget(parent)
     title->setObjectName(QStringLiteral("dialogTitle"));
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(10);
-    titleRow->addWidget(
-        new engine::ui::IconLabel(QStringLiteral("alt_route"), palette::kAccent, kIconSize));
+    titleRow->addWidget(new engine::ui::IconLabel(QStringLiteral("alt_route"), palette::kAccent,
+                                                  kSplitTunnelingDialogIconSize));
     titleRow->addWidget(title, 1);
 
     auto *text = engine::ui::makeLabel(message(), engine::ui::text::kSecondary);
@@ -49,7 +49,7 @@ SplitTunnelingDialog::SplitTunnelingDialog(QWidget *parent) : QWidget(parent)
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kSplitTunnelingDialogSpacing);
     column->addLayout(titleRow);
     column->addWidget(text);
     column->addLayout(buttons);

@@ -15,7 +15,7 @@
 namespace kelvane {
 
 namespace {
-constexpr int kSpacing = 16;
+constexpr int kAddTrustedWifiDialogSpacing = 16;
 
 // Keeps the field within an SSID's bytes: what is typed or pasted beyond them is cut.
 class SsidValidator : public QValidator
@@ -64,7 +64,7 @@ AddTrustedWifiDialog::AddTrustedWifiDialog(const QString &draft, QWidget *parent
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kSpacing);
+    column->setSpacing(kAddTrustedWifiDialogSpacing);
     column->addWidget(title);
     column->addWidget(_field);
     column->addLayout(buttons);

@@ -18,8 +18,8 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kGap = 12;
-constexpr engine::ui::TextStyle kIntroStyle {13, QFont::Normal, palette::kGrey};
+constexpr int kCredentialMonitorGap = 12;
+constexpr engine::ui::TextStyle kCredentialMonitorIntroStyle {13, QFont::Normal, palette::kGrey};
 } // namespace
 
 CredentialMonitor::CredentialMonitor(QWidget *parent)
@@ -46,7 +46,7 @@ CredentialMonitor::CredentialMonitor(QWidget *parent)
     auto *intro = engine::ui::makeLabel(
         QStringLiteral("Verifique se seu e-mail ou CPF apareceu em vazamentos de dados públicos e "
                        "ative o alerta contínuo."),
-        kIntroStyle);
+        kCredentialMonitorIntroStyle);
     intro->setWordWrap(true);
     auto *entry = new QHBoxLayout;
     entry->setSpacing(8);
@@ -54,11 +54,11 @@ CredentialMonitor::CredentialMonitor(QWidget *parent)
     entry->addWidget(_audit);
 
     _listLayout->setContentsMargins(0, 0, 0, 0);
-    _listLayout->setSpacing(kGap);
+    _listLayout->setSpacing(kCredentialMonitorGap);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kGap);
+    column->setSpacing(kCredentialMonitorGap);
     column->addWidget(intro);
     column->addLayout(entry);
     column->addWidget(_list);

@@ -15,7 +15,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 24;
+constexpr int kCredentialRowIconSize = 24;
 constexpr int kDeleteGlyph = 20;
 constexpr engine::ui::TextStyle kIdentifierStyle {14, QFont::DemiBold, palette::kWhite};
 } // namespace
@@ -51,7 +51,7 @@ CredentialRow::CredentialRow(const BreachRecord &record, QWidget *parent)
     row->setSpacing(12);
     row->addWidget(new engine::ui::IconLabel(
         record.isSafe ? QStringLiteral("check_circle") : QStringLiteral("warning"),
-        record.isSafe ? palette::kGreen : palette::kRed, kIconSize));
+        record.isSafe ? palette::kGreen : palette::kRed, kCredentialRowIconSize));
     row->addLayout(texts, 1);
     row->addWidget(remove);
 }

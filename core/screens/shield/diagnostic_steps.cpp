@@ -19,7 +19,7 @@ constexpr int kConnectorWidth = 24;
 constexpr int kConnectorThickness = 2;
 constexpr qreal kDiscTint = 0.15;
 constexpr qreal kFaintWhite = 0.2;
-constexpr engine::ui::TextStyle kNameStyle {13, QFont::DemiBold, palette::kWhite};
+constexpr engine::ui::TextStyle kDiagnosticStepsNameStyle {13, QFont::DemiBold, palette::kWhite};
 
 struct Step
 {
@@ -98,7 +98,7 @@ DiagnosticSteps::DiagnosticSteps(bool isConnected, int ping, QWidget *parent)
             connector->addStretch(1);
             row->addLayout(connector);
         }
-        auto *name = engine::ui::makeLabel(step.name, kNameStyle);
+        auto *name = engine::ui::makeLabel(step.name, kDiagnosticStepsNameStyle);
         auto *status = engine::ui::makeLabel(step.status, {12, QFont::DemiBold, colour});
         status->setObjectName(QStringLiteral("diagnosticStatus%1").arg(i + 1));
         _statuses << status;

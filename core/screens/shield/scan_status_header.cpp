@@ -14,14 +14,14 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 44;
+constexpr int kScanStatusHeaderIconSize = 44;
 constexpr int kButtonIconSize = 18;
 constexpr int kProgressSteps = 1000;
 constexpr int kProgressHeight = 8;
-constexpr int kGap = 12;
-constexpr qreal kTintOpacity = 0.10;
+constexpr int kScanStatusHeaderGap = 12;
+constexpr qreal kScanStatusHeaderTintOpacity = 0.10;
 constexpr qreal kBorderOpacity = 0.5;
-constexpr engine::ui::TextStyle kTitleStyle {18, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kScanStatusHeaderTitleStyle {18, QFont::Bold, palette::kWhite};
 constexpr engine::ui::TextStyle kLineStyle {13, QFont::Normal, palette::kGrey};
 
 const QString kScanningTitle = QStringLiteral("Diagnosticando Rede...");
@@ -52,19 +52,19 @@ ScanStatusHeader::ScanStatusHeader(bool isConnected, QWidget *parent)
     : Card(parent),
       _isConnected(isConnected),
       _icon(new engine::ui::IconLabel),
-      _title(engine::ui::makeLabel(QString(), kTitleStyle)),
+      _title(engine::ui::makeLabel(QString(), kScanStatusHeaderTitleStyle)),
       _line(engine::ui::makeLabel(QString(), kLineStyle)),
       _progress(makeProgressBar(isConnected ? palette::kGreen : palette::kAccent)),
       _scanButton(new QPushButton(QStringLiteral("Executar Diagnóstico Completo")))
 {
     setObjectName(QStringLiteral("scanStatusHeader"));
     const QColor tint = isConnected ? palette::kGreen : palette::kRed;
-    setBackground(palette::withOpacity(tint, kTintOpacity));
+    setBackground(palette::withOpacity(tint, kScanStatusHeaderTintOpacity));
     setBorderColor(palette::withOpacity(tint, kBorderOpacity));
     if (isConnected) {
-        _icon->setIcon(QStringLiteral("verified_user"), palette::kGreen, kIconSize);
+        _icon->setIcon(QStringLiteral("verified_user"), palette::kGreen, kScanStatusHeaderIconSize);
     } else {
-        _icon->setIcon(QStringLiteral("shield"), palette::kRed, kIconSize);
+        _icon->setIcon(QStringLiteral("shield"), palette::kRed, kScanStatusHeaderIconSize);
         _icon->setIconStyle(engine::ui::IconStyle::Outlined);
     }
     _title->setObjectName(QStringLiteral("scanTitle"));
@@ -81,13 +81,13 @@ ScanStatusHeader::ScanStatusHeader(bool isConnected, QWidget *parent)
     texts->addWidget(_title);
     texts->addWidget(_line);
     auto *top = new QHBoxLayout;
-    top->setSpacing(kGap);
+    top->setSpacing(kScanStatusHeaderGap);
     top->addWidget(_icon, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(kDefaultPadding, kDefaultPadding, kDefaultPadding, kDefaultPadding);
-    column->setSpacing(kGap + 2);
+    column->setSpacing(kScanStatusHeaderGap + 2);
     column->addLayout(top);
     column->addWidget(_progress);
     column->addWidget(_scanButton);

@@ -36,8 +36,8 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr engine::time::Millis kScanStepDuration = 500ms;
-constexpr int kPageMargin = 20;
-constexpr int kSectionSpacing = 24;
+constexpr int kSecurityScannerPageMargin = 20;
+constexpr int kSecurityScannerSectionSpacing = 24;
 constexpr int kAddIconSize = 18;
 constexpr engine::ui::TextStyle kTrustedHeadingStyle {13, QFont::DemiBold, palette::kWhite};
 
@@ -164,8 +164,9 @@ QWidget *SecurityScannerScreen::buildContent()
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("shieldContent"));
     auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(kPageMargin, kPageMargin / 2, kPageMargin, kPageMargin);
-    column->setSpacing(kSectionSpacing);
+    column->setContentsMargins(kSecurityScannerPageMargin, kSecurityScannerPageMargin / 2,
+                               kSecurityScannerPageMargin, kSecurityScannerPageMargin);
+    column->setSpacing(kSecurityScannerSectionSpacing);
     column->addWidget(_header);
     column->addWidget(makeShieldSection(QStringLiteral("Diagnóstico Visual de Rede (3 Etapas)"),
                                         _steps, QStringLiteral("diagnosticSection")));

@@ -12,10 +12,10 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kTitleGap = 10;
-constexpr int kRowGap = 12;
-constexpr int kLineThickness = 1;
-constexpr engine::ui::TextStyle kSectionTitleStyle {16, QFont::Bold, palette::kWhite};
+constexpr int kShieldSectionTitleGap = 10;
+constexpr int kShieldSectionRowGap = 12;
+constexpr int kShieldSectionLineThickness = 1;
+constexpr engine::ui::TextStyle kShieldSectionTitleStyle {16, QFont::Bold, palette::kWhite};
 
 QFrame *makeLine()
 {
@@ -33,8 +33,8 @@ QWidget *makeShieldSection(const QString &title, QWidget *content, const QString
     section->setObjectName(objectName);
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kTitleGap);
-    auto *heading = engine::ui::makeLabel(title, kSectionTitleStyle);
+    column->setSpacing(kShieldSectionTitleGap);
+    auto *heading = engine::ui::makeLabel(title, kShieldSectionTitleStyle);
     heading->setWordWrap(true);
     column->addWidget(heading);
     column->addWidget(content);
@@ -47,7 +47,7 @@ engine::ui::Card *makeStackedCard(const QList<QWidget *> &rows)
     auto *column = new QVBoxLayout(card);
     const int pad = engine::ui::Card::kDefaultPadding;
     column->setContentsMargins(pad, pad, pad, pad);
-    column->setSpacing(kRowGap);
+    column->setSpacing(kShieldSectionRowGap);
     for (qsizetype i = 0; i < rows.size(); ++i) {
         if (i > 0)
             column->addWidget(makeHorizontalDivider());
@@ -59,14 +59,14 @@ engine::ui::Card *makeStackedCard(const QList<QWidget *> &rows)
 QFrame *makeHorizontalDivider()
 {
     QFrame *line = makeLine();
-    line->setFixedHeight(kLineThickness);
+    line->setFixedHeight(kShieldSectionLineThickness);
     return line;
 }
 
 QFrame *makeVerticalDivider()
 {
     QFrame *line = makeLine();
-    line->setFixedWidth(kLineThickness);
+    line->setFixedWidth(kShieldSectionLineThickness);
     return line;
 }
 

@@ -13,7 +13,7 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr engine::ui::TextStyle kTitleStyle {14, QFont::DemiBold, palette::kWhite};
+constexpr engine::ui::TextStyle kShieldToggleTileTitleStyle {14, QFont::DemiBold, palette::kWhite};
 constexpr engine::ui::TextStyle kSubtitleStyle {12, QFont::Normal, palette::kGrey};
 } // namespace
 
@@ -26,7 +26,7 @@ ShieldToggleTile::ShieldToggleTile(const QString &title, const QString &subtitle
     _switch->setAccessibleName(title);
     _switch->setChecked(field.value());
 
-    auto *heading = engine::ui::makeLabel(title, kTitleStyle);
+    auto *heading = engine::ui::makeLabel(title, kShieldToggleTileTitleStyle);
     heading->setWordWrap(true);
     auto *explanation = engine::ui::makeLabel(subtitle, kSubtitleStyle);
     explanation->setWordWrap(true);

@@ -14,22 +14,23 @@ namespace kelvane {
 namespace palette = engine::ui::palette;
 
 namespace {
-constexpr int kIconSize = 26;
-constexpr engine::ui::TextStyle kCountStyle {22, QFont::Bold, palette::kWhite};
-constexpr engine::ui::TextStyle kLabelStyle {12, QFont::Normal, palette::kGrey};
+constexpr int kThreatCountersIconSize = 26;
+constexpr engine::ui::TextStyle kThreatCountersCountStyle {22, QFont::Bold, palette::kWhite};
+constexpr engine::ui::TextStyle kThreatCountersLabelStyle {12, QFont::Normal, palette::kGrey};
 
 // One counter's column; its number follows `field`.
 QLabel *addCounter(QHBoxLayout *row, const QString &icon, const QColor &colour,
                    const QString &label, engine::ObservableValue<qint64> &field,
                    const QString &objectName)
 {
-    auto *count = engine::ui::makeLabel(QString::number(field.value()), kCountStyle);
+    auto *count = engine::ui::makeLabel(QString::number(field.value()), kThreatCountersCountStyle);
     count->setObjectName(objectName);
-    auto *caption = engine::ui::makeLabel(label, kLabelStyle);
+    auto *caption = engine::ui::makeLabel(label, kThreatCountersLabelStyle);
     caption->setWordWrap(true);
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    column->addWidget(new engine::ui::IconLabel(icon, colour, kIconSize), 0, Qt::AlignHCenter);
+    column->addWidget(new engine::ui::IconLabel(icon, colour, kThreatCountersIconSize), 0,
+                      Qt::AlignHCenter);
     for (QLabel *text : {count, caption}) {
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text);

@@ -18,12 +18,12 @@ namespace palette = engine::ui::palette;
 namespace {
 constexpr int kChipHeight = 34;
 constexpr int kWifiIconSize = 16;
-constexpr int kCloseGlyph = 16;
+constexpr int kTrustedWifiChipsCloseGlyph = 16;
 constexpr int kCloseSize = 24;
-constexpr int kChipSpacing = 8;
+constexpr int kTrustedWifiChipsChipSpacing = 8;
 constexpr qreal kChipTint = 0.12;
 constexpr qreal kChipOutline = 0.6;
-constexpr engine::ui::TextStyle kNameStyle {13, QFont::Medium, palette::kLightBlue};
+constexpr engine::ui::TextStyle kTrustedWifiChipsNameStyle {13, QFont::Medium, palette::kLightBlue};
 
 // A rounded chip: Wi-Fi symbol, the name (cut with an ellipsis when the row is too narrow, so
 // the close icon always stays reachable) and a close icon.
@@ -38,11 +38,11 @@ public:
         setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
         auto *label = new engine::ui::ElidedLabel(name);
         label->setObjectName(QStringLiteral("trustedWifiName"));
-        engine::ui::setTextStyle(label, kNameStyle);
+        engine::ui::setTextStyle(label, kTrustedWifiChipsNameStyle);
         // Asks for the whole name, yet may be cut down to nothing.
         label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto *close = new engine::ui::IconButton(QStringLiteral("close"), palette::kGrey, nullptr,
-                                                 kCloseGlyph);
+                                                 kTrustedWifiChipsCloseGlyph);
         close->setFixedSize(kCloseSize, kCloseSize);
         close->setObjectName(QStringLiteral("removeTrustedWifi:") + name);
         close->setAccessibleName(QStringLiteral("Remover ") + name);
@@ -77,7 +77,9 @@ protected:
 } // namespace
 
 TrustedWifiChips::TrustedWifiChips(QWidget *parent)
-    : QWidget(parent), _flow(new engine::ui::FlowLayout(this, kChipSpacing, kChipSpacing))
+    : QWidget(parent),
+      _flow(new engine::ui::FlowLayout(this, kTrustedWifiChipsChipSpacing,
+                                       kTrustedWifiChipsChipSpacing))
 {
     setObjectName(QStringLiteral("trustedWifiChips"));
     KelvaneShieldService::trustedWifiList().subscribe(

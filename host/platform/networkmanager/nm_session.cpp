@@ -21,7 +21,7 @@ using nm::Outcome;
 using nm::Phase;
 
 // Every call to the bus or to NetworkManager has a bound; none of these needs long.
-constexpr int kCallTimeoutMs = 5000;
+constexpr int kNmSessionCallTimeoutMs = 5000;
 // The identity under which the app's agent registers with NetworkManager.
 const QString kAgentIdentifier = QStringLiteral("com.kelvane.vpn");
 // The app's private profile, found again by this name after a restart.
@@ -201,7 +201,7 @@ void NmSession::registerAgent()
         QDBusMessage::createMethodCall(nm::kService, nm::kAgentManagerPath,
                                        nm::kAgentManagerInterface, QStringLiteral("Register"));
     call << kAgentIdentifier;
-    const QDBusMessage reply = _bus.call(call, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = _bus.call(call, QDBus::Block, kNmSessionCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
         log(QStringLiteral("registering the secret agent: ") + reply.errorMessage());
     else
@@ -219,7 +219,7 @@ QVariant NmSession::property(const QString &path, const QString &interface, cons
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, path, nm::kPropertiesInterface,
                                                        QStringLiteral("Get"));
     call << interface << name;
-    const QDBusMessage reply = _bus.call(call, QDBus::Block, kCallTimeoutMs);
+    const QDBusMessage reply = _bus.call(call, QDBus::Block, kNmSessionCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
     return reply.arguments().constFirst().value<QDBusVariant>().variant();
@@ -259,7 +259,8 @@ void NmSession::connectTunnel(const NmTunnelRequest &request)
          << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
          << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
          << QVariantMap {{QStringLiteral("persist"), QStringLiteral("volatile")}};
-    auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call, kCallTimeoutMs), this);
+    auto *watcher =
+        new QDBusPendingCallWatcher(_bus.asyncCall(call, kNmSessionCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         activated(w->reply());
@@ -317,7 +318,8 @@ void NmSession::deactivate()
     QDBusMessage call = QDBusMessage::createMethodCall(nm::kService, nm::kPath, nm::kInterface,
                                                        QStringLiteral("DeactivateConnection"));
     call << QVariant::fromValue(QDBusObjectPath(_activePath));
-    auto *watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call, kCallTimeoutMs), this);
+    auto *watcher =
+        new QDBusPendingCallWatcher(_bus.asyncCall(call, kNmSessionCallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w) {
         w->deleteLater();
         const QDBusMessage reply = w->reply();

@@ -14,7 +14,7 @@
 namespace host::platform {
 namespace {
 
-using Json = nlohmann::json;
+using ScenarioJson = nlohmann::json;
 
 const char *const kScenarioVariable = "KELVANE_SIMVPN_SCENARIO";
 // A scenario is a few hundred bytes of settings.
@@ -25,7 +25,8 @@ constexpr qint64 kMaxScenarioBytes = 64 * 1024;
     throw std::runtime_error("simulated VPN scenario: " + what);
 }
 
-void checkKeys(const Json &object, std::initializer_list<const char *> known, const char *where)
+void checkKeys(const ScenarioJson &object, std::initializer_list<const char *> known,
+               const char *where)
 {
     if (!object.is_object())
         fail(std::string(where) + " must be an object");
@@ -41,7 +42,7 @@ void checkKeys(const Json &object, std::initializer_list<const char *> known, co
 // A whole number that fits T; a fraction, or anything out of T's range, is a mistake (and
 // converting it would be undefined).
 template<typename T>
-T integer(const Json &value, const std::string &what)
+T integer(const ScenarioJson &value, const std::string &what)
 {
     if (!value.is_number_integer())
         fail(what + " must be a whole number");
@@ -55,7 +56,7 @@ T integer(const Json &value, const std::string &what)
 }
 
 template<typename T>
-T value(const Json &object, const char *key, T fallback)
+T value(const ScenarioJson &object, const char *key, T fallback)
 {
     const auto it = object.find(key);
     if (it == object.end())
@@ -65,13 +66,13 @@ T value(const Json &object, const char *key, T fallback)
     } else {
         try {
             return it->get<T>();
-        } catch (const Json::exception &) {
+        } catch (const ScenarioJson::exception &) {
             fail(std::string("wrong type for \"") + key + "\"");
         }
     }
 }
 
-void readMillis(const Json &object, const char *key, SimVpnScenario::Millis &target)
+void readMillis(const ScenarioJson &object, const char *key, SimVpnScenario::Millis &target)
 {
     const qint64 ms = value<qint64>(object, key, target.count());
     if (ms < 0)
@@ -79,7 +80,7 @@ void readMillis(const Json &object, const char *key, SimVpnScenario::Millis &tar
     target = SimVpnScenario::Millis(ms);
 }
 
-std::optional<SimVpnScenario::Millis> optionalMillis(const Json &object, const char *key)
+std::optional<SimVpnScenario::Millis> optionalMillis(const ScenarioJson &object, const char *key)
 {
     if (!object.contains(key))
         return std::nullopt;
@@ -88,7 +89,7 @@ std::optional<SimVpnScenario::Millis> optionalMillis(const Json &object, const c
     return ms;
 }
 
-VpnErrorCode errorCode(const Json &value, int lowest, int highest)
+VpnErrorCode errorCode(const ScenarioJson &value, int lowest, int highest)
 {
     const int code = integer<int>(value, "an error code");
     if (code < lowest || code > highest)
@@ -100,7 +101,7 @@ constexpr int kLowestPreferencesError = 1;
 constexpr int kHighestPreferencesError = 6;
 
 // true, or {"code": n, "calls": [..]}.
-std::optional<SimVpnScenario::CallFailure> callFailure(const Json &object, const char *key)
+std::optional<SimVpnScenario::CallFailure> callFailure(const ScenarioJson &object, const char *key)
 {
     const auto it = object.find(key);
     if (it == object.end() || (it->is_boolean() && !it->get<bool>()))
@@ -111,7 +112,7 @@ std::optional<SimVpnScenario::CallFailure> callFailure(const Json &object, const
     checkKeys(*it, {"code", "calls"}, key);
     if (it->contains("code"))
         failure.code = errorCode(it->at("code"), kLowestPreferencesError, kHighestPreferencesError);
-    for (const Json &call : it->value("calls", Json::array())) {
+    for (const ScenarioJson &call : it->value("calls", ScenarioJson::array())) {
         const int number = integer<int>(call, std::string("a call number of ") + key);
         if (number < 1)
             fail(std::string("\"calls\" of ") + key + " must hold positive call numbers");
@@ -120,7 +121,7 @@ std::optional<SimVpnScenario::CallFailure> callFailure(const Json &object, const
     return failure;
 }
 
-void readTimings(const Json &object, SimVpnScenario::Timings &t)
+void readTimings(const ScenarioJson &object, SimVpnScenario::Timings &t)
 {
     checkKeys(object,
               {"completionMs", "firstSaveStatusMs", "startMs", "connectMs", "authFailureMs",
@@ -139,12 +140,12 @@ void readTimings(const Json &object, SimVpnScenario::Timings &t)
     readMillis(object, "reassertingMs", t.reasserting);
 }
 
-QList<SimVpnScenario::Credentials> readCredentials(const Json &list)
+QList<SimVpnScenario::Credentials> readCredentials(const ScenarioJson &list)
 {
     if (!list.is_array())
         fail("\"validCredentials\" must be a list");
     QList<SimVpnScenario::Credentials> credentials;
-    for (const Json &entry : list) {
+    for (const ScenarioJson &entry : list) {
         checkKeys(entry, {"username", "password"}, "validCredentials");
         credentials.append({QString::fromStdString(value<std::string>(entry, "username", {})),
                             QString::fromStdString(value<std::string>(entry, "password", {}))});
@@ -158,10 +159,10 @@ SimVpnScenario SimVpnScenario::fromJson(const QByteArray &json)
 {
     if (!engine::json_nesting::within(json))
         fail("nested deeper than " + std::to_string(engine::json_nesting::kMaxDepth) + " levels");
-    Json root;
+    ScenarioJson root;
     try {
-        root = Json::parse(json.constData(), json.constData() + json.size());
-    } catch (const Json::exception &e) { // a syntax error, or a number beyond any double
+        root = ScenarioJson::parse(json.constData(), json.constData() + json.size());
+    } catch (const ScenarioJson::exception &e) { // a syntax error, or a number beyond any double
         fail(std::string("not valid JSON: ") + e.what());
     }
     checkKeys(root,
