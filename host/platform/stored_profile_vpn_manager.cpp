@@ -78,4 +78,18 @@ void StoredProfileVpnManager::keepDisconnectReasonLocked(const QString &reason)
     _store.write(stored);
 }
 
+bool StoredProfileVpnManager::knownProfileUsableLocked() const
+{
+    return _known && _known->enabled && _known->protocol.has_value();
+}
+
+bool StoredProfileVpnManager::mayStartLocked(VpnStatus tunnel) const
+{
+    if (!_loaded || !_known)
+        throw VpnError(VpnErrorCode::ConfigurationInvalid);
+    if (!knownProfileUsableLocked())
+        throw VpnError(VpnErrorCode::ConfigurationDisabled);
+    return tunnel == VpnStatus::Disconnected;
+}
+
 } // namespace host::platform

@@ -28,6 +28,13 @@ protected:
 
     // Under _mutex: the reason of a failure or drop, kept for this run and the next.
     void keepDisconnectReasonLocked(const QString &reason);
+    // Under _mutex: a saved profile that is enabled and has its protocol, the one the facility
+    // acts on (it makes the tunnel's state visible).
+    bool knownProfileUsableLocked() const;
+    // Under _mutex, first in start(): throws for a profile not loaded, or not usable; then
+    // whether a tunnel now in state `tunnel` may begin (one on its way up, up, or still going
+    // down is not, and the start is dropped, as the system does).
+    bool mayStartLocked(VpnStatus tunnel) const;
 
     const SimVpnStore _store;
     // The profile as last loaded or saved, and its generation. Under _mutex.

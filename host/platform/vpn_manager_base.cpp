@@ -52,55 +52,62 @@ void VpnManagerBase::setEnabled(bool enabled)
     _working.enabled = enabled;
 }
 
-VpnManager::ObserverId VpnManagerBase::addStatusObserver(StatusObserver observer)
+template<typename Observer>
+VpnManager::ObserverId VpnManagerBase::addTo(std::map<ObserverId, Observer> &observers,
+                                             Observer observer)
 {
     std::lock_guard lock(_observersMutex);
     const ObserverId id = _nextObserver++;
-    _observers.emplace(id, std::move(observer));
+    observers.emplace(id, std::move(observer));
     return id;
+}
+
+template<typename Observer>
+void VpnManagerBase::removeFrom(std::map<ObserverId, Observer> &observers, ObserverId id)
+{
+    std::lock_guard lock(_observersMutex);
+    observers.erase(id);
+}
+
+template<typename Observer>
+std::vector<Observer> VpnManagerBase::copyOf(const std::map<ObserverId, Observer> &observers)
+{
+    std::vector<Observer> copy;
+    std::lock_guard lock(_observersMutex);
+    for (const auto &entry : observers)
+        copy.push_back(entry.second);
+    return copy;
+}
+
+VpnManager::ObserverId VpnManagerBase::addStatusObserver(StatusObserver observer)
+{
+    return addTo(_observers, std::move(observer));
 }
 
 void VpnManagerBase::removeStatusObserver(ObserverId id)
 {
-    std::lock_guard lock(_observersMutex);
-    _observers.erase(id);
+    removeFrom(_observers, id);
 }
 
 VpnManager::ObserverId VpnManagerBase::addFailureObserver(FailureObserver observer)
 {
-    std::lock_guard lock(_observersMutex);
-    const ObserverId id = _nextObserver++;
-    _failureObservers.emplace(id, std::move(observer));
-    return id;
+    return addTo(_failureObservers, std::move(observer));
 }
 
 void VpnManagerBase::removeFailureObserver(ObserverId id)
 {
-    std::lock_guard lock(_observersMutex);
-    _failureObservers.erase(id);
+    removeFrom(_failureObservers, id);
 }
 
 void VpnManagerBase::callFailureObservers(const QString &reason, const QString &message)
 {
-    std::vector<FailureObserver> observers;
-    {
-        std::lock_guard lock(_observersMutex);
-        for (const auto &entry : _failureObservers)
-            observers.push_back(entry.second);
-    }
-    for (const auto &observer : observers)
+    for (const auto &observer : copyOf(_failureObservers))
         observer(reason, message);
 }
 
 void VpnManagerBase::callObservers()
 {
-    std::vector<StatusObserver> observers;
-    {
-        std::lock_guard lock(_observersMutex);
-        for (const auto &entry : _observers)
-            observers.push_back(entry.second);
-    }
-    for (const auto &observer : observers)
+    for (const auto &observer : copyOf(_observers))
         observer();
 }
 

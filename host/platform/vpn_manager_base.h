@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace host::platform {
 
@@ -72,6 +73,15 @@ private:
     private:
         VpnManagerBase &_manager;
     };
+
+    // Both kinds of observers share the ids and the lock; they are called on a copy taken
+    // under it, so an observer may remove itself.
+    template<typename Observer>
+    ObserverId addTo(std::map<ObserverId, Observer> &observers, Observer observer);
+    template<typename Observer>
+    void removeFrom(std::map<ObserverId, Observer> &observers, ObserverId id);
+    template<typename Observer>
+    std::vector<Observer> copyOf(const std::map<ObserverId, Observer> &observers);
 
     Connection _connection {*this};
     std::mutex _observersMutex;

@@ -10,11 +10,6 @@
 namespace host::platform {
 namespace {
 
-bool profileUsable(const SimVpnProfile &profile)
-{
-    return profile.enabled && profile.protocol.has_value();
-}
-
 QString runningLogin()
 {
     const passwd *entry = ::getpwuid(::getuid());
@@ -86,7 +81,7 @@ void NetworkManagerVpnManager::statusChangedBySave()
 
 VpnStatus NetworkManagerVpnManager::statusLocked() const
 {
-    return _known && profileUsable(*_known) ? _tunnel : VpnStatus::Invalid;
+    return knownProfileUsableLocked() ? _tunnel : VpnStatus::Invalid;
 }
 
 QString NetworkManagerVpnManager::tunnelAddressLocked() const
@@ -102,12 +97,8 @@ QString NetworkManagerVpnManager::probeTargetLocked() const
 void NetworkManagerVpnManager::start()
 {
     std::lock_guard lock(_mutex);
-    if (!_loaded || !_known)
-        throw VpnError(VpnErrorCode::ConfigurationInvalid);
-    if (!profileUsable(*_known))
-        throw VpnError(VpnErrorCode::ConfigurationDisabled);
-    if (_tunnel != VpnStatus::Disconnected)
-        return; // on its way up, up, or still going down: dropped, as the system does
+    if (!mayStartLocked(_tunnel))
+        return;
     setTunnelLocked(VpnStatus::Connecting);
     NmTunnelRequest request {*_known->protocol, _settings.caCertificates};
     onSession([request](NmSession &session) { session.connectTunnel(request); });

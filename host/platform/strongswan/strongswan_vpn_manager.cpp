@@ -19,11 +19,6 @@ bool isUp(VpnStatus tunnel)
     return tunnel == VpnStatus::Connected || tunnel == VpnStatus::Reasserting;
 }
 
-bool profileUsable(const SimVpnProfile &profile)
-{
-    return profile.enabled && profile.protocol.has_value();
-}
-
 // The IKE SA section of the app's connection in an updown or rekey event, if it is about it.
 const vici::Section *ownSa(const vici::Packet &event)
 {
@@ -45,7 +40,7 @@ StrongSwanVpnManager::StrongSwanVpnManager(Keychain &keychain, StrongSwanSetting
     // The first answer about the tunnel must already be the daemon's: a run that starts while an
     // earlier one's tunnel is up reads connected from its first status on. Bounded, and quick
     // on a local socket; the watcher keeps following from there.
-    if (_known && profileUsable(*_known)) {
+    if (knownProfileUsableLocked()) {
         try {
             vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
             const charon::SaState state = charon::listSa(query);
@@ -94,7 +89,7 @@ VpnStatus StrongSwanVpnManager::statusLocked() const
 {
     // A saved, enabled profile makes the tunnel's state visible, even before this process
     // loaded it: the daemon is the one authority on a tunnel an earlier run left up.
-    return _known && profileUsable(*_known) ? _tunnel : VpnStatus::Invalid;
+    return knownProfileUsableLocked() ? _tunnel : VpnStatus::Invalid;
 }
 
 QString StrongSwanVpnManager::tunnelAddressLocked() const
@@ -120,12 +115,8 @@ void StrongSwanVpnManager::onTunnelLost()
 void StrongSwanVpnManager::start()
 {
     std::lock_guard lock(_mutex);
-    if (!_loaded || !_known)
-        throw VpnError(VpnErrorCode::ConfigurationInvalid);
-    if (!profileUsable(*_known))
-        throw VpnError(VpnErrorCode::ConfigurationDisabled);
-    if (_tunnel != VpnStatus::Disconnected)
-        return; // on its way up, up, or still going down: dropped, as the system does
+    if (!mayStartLocked(_tunnel))
+        return;
     const quint64 sequence = ++_sequence;
     setTunnelLocked(VpnStatus::Connecting);
     _connects.post(
