@@ -40,26 +40,18 @@ const QString kBlockedNotice = QStringLiteral("Traffic outside the VPN is blocke
 class Lab : public testsupport::TunnelLab
 {
 public:
-    explicit Lab(bool networkManager) : _networkManager(networkManager) { }
+    explicit Lab(bool networkManager) : TunnelLab(networkManager) { }
 
     bool start(QString *problem)
     {
-        QStringList arguments {QStringLiteral("serve"), QStringLiteral(KELVANE_BINARY_DIR)};
-        if (_networkManager)
-            arguments.prepend(QStringLiteral("--networkmanager"));
-        return TunnelLab::start(arguments, problem);
+        return TunnelLab::start({QStringLiteral(KELVANE_BINARY_DIR)}, problem);
     }
-
-    bool networkManager() const { return _networkManager; }
 
     // What runs the app as root in the client namespace: on the desktop, inside its mounts too
     // (NetworkManager's files, the desktop's system bus, which carries the guard).
     QStringList appLauncher() const
     {
-        if (!_networkManager)
-            return clientLauncher();
-        return {QStringLiteral("nsenter"), QStringLiteral("-t"), value("client-enter"),
-                QStringLiteral("-m"), QStringLiteral("-n")};
+        return networkManager() ? desktopLauncher() : clientLauncher();
     }
 
     // Runs `command` in the client namespace; its exit code (-1 when it did not end).
@@ -103,9 +95,6 @@ public:
         return inClient({QStringLiteral("nft"), QStringLiteral("list"), QStringLiteral("table"),
                          QStringLiteral("inet"), QStringLiteral("kelvane_guard")}) == 0;
     }
-
-private:
-    const bool _networkManager;
 };
 
 } // namespace
@@ -182,23 +171,7 @@ private Q_SLOTS:
 
         // The reconnect's IKE and NAT-T pass the block: the tunnel comes back under it (the app
         // shows Protected once charon takes the request, so the SA itself is checked too).
-        QVERIFY(_lab.command("gateway-start"));
-        // The automatic reconnect that began while the gateway was dead either reaches the
-        // restarted gateway (its retransmissions) or runs out its 30 s and offers to try again.
-        bool offered = false;
-        QVERIFY(testsupport::waitUntil(
-            [&] {
-                offered = _inspector->texts()
-                              .value_or(QStringList())
-                              .contains(QStringLiteral("Try Reconnecting"));
-                return offered || _lab.tunnelEstablished();
-            },
-            kReconnectMs));
-        if (offered)
-            QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
-        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
-        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+        reconnectToTheRestartedGateway();
         QVERIFY(!_lab.guardTableExists());
     }
 
@@ -277,23 +250,7 @@ private Q_SLOTS:
             QVERIFY(_lab.command("gateway-start"));
             return;
         }
-        QVERIFY(_lab.command("gateway-start"));
-        // The automatic reconnect that began while the gateway was dead either reaches the
-        // restarted gateway (its retransmissions) or runs out its 30 s and offers to try again.
-        bool offered = false;
-        QVERIFY(testsupport::waitUntil(
-            [&] {
-                offered = _inspector->texts()
-                              .value_or(QStringList())
-                              .contains(QStringLiteral("Try Reconnecting"));
-                return offered || _lab.tunnelEstablished();
-            },
-            kReconnectMs));
-        if (offered)
-            QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
-        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
-        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
+        reconnectToTheRestartedGateway();
     }
 
     void cleanupTestCase()
@@ -310,6 +267,28 @@ private:
         QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
         QVERIFY(_inspector->waitForText(QStringLiteral("Conectado a "), kTunnelMs, true));
         QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
+    }
+
+    // The gateway comes back. The automatic reconnect that began while it was gone either
+    // reaches it (its retransmissions) or runs out its 30 s and offers to try again; either way
+    // the tunnel comes up and traffic flows.
+    void reconnectToTheRestartedGateway()
+    {
+        QVERIFY(_lab.command("gateway-start"));
+        bool offered = false;
+        QVERIFY(testsupport::waitUntil(
+            [&] {
+                offered = _inspector->texts()
+                              .value_or(QStringList())
+                              .contains(QStringLiteral("Try Reconnecting"));
+                return offered || _lab.tunnelEstablished();
+            },
+            kReconnectMs));
+        if (offered)
+            QVERIFY(_inspector->clickText(QStringLiteral("Try Reconnecting")));
+        QVERIFY(_inspector->waitForText(QStringLiteral("Protected"), kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.tunnelEstablished(); }, kTunnelMs));
+        QVERIFY(testsupport::waitUntil([&] { return _lab.internetAnswers(); }, kAtOnceMs));
     }
 
     // The gateway goes (with a goodbye, which the client's charon reports at once).
@@ -386,16 +365,7 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    int failures = 0;
-    {
-        OverVici vici;
-        failures += QTest::qExec(&vici, argc, argv);
-    }
-    {
-        OnNetworkManager networkManager;
-        failures += QTest::qExec(&networkManager, argc, argv);
-    }
-    return failures;
+    return testsupport::execOnBothFacilities<OverVici, OnNetworkManager>(argc, argv);
 }
 
 #include "test_leak_guard_e2e.moc"

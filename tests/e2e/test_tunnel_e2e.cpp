@@ -88,35 +88,16 @@ QString run(const QStringList &command, int *exitCode = nullptr,
 class Lab : public testsupport::TunnelLab
 {
 public:
-    explicit Lab(bool networkManager) : _networkManager(networkManager) { }
+    explicit Lab(bool networkManager) : TunnelLab(networkManager) { }
 
-    bool start(QString *problem)
-    {
-        QStringList arguments {QStringLiteral("serve")};
-        if (_networkManager)
-            arguments.prepend(QStringLiteral("--networkmanager"));
-        return TunnelLab::start(arguments, problem);
-    }
+    bool start(QString *problem) { return TunnelLab::start({}, problem); }
 
-    bool networkManager() const { return _networkManager; }
     std::string socket(const char *key) const { return value(key).toStdString(); }
-
-    // What runs a program as root on the client's desktop (its mounts and system bus).
-    QStringList desktopLauncher() const
-    {
-        return {QStringLiteral("nsenter"),
-                QStringLiteral("-t"),
-                value("client-enter"),
-                QStringLiteral("-m"),
-                QStringLiteral("-n"),
-                QStringLiteral("env"),
-                QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket")};
-    }
 
     // What runs the app in the client namespace as the ordinary user.
     QStringList appLauncher() const
     {
-        if (_networkManager)
+        if (networkManager())
             return desktopLauncher() + kAsUser;
         // No system bus at all: `auto` must find charon's socket, whatever runs on the machine.
         return clientLauncher() + kAsUser +
@@ -156,7 +137,7 @@ public:
     // charon's IKE SA; empty when there is none. A new connect gives a new name.
     QString tunnelIdentity() const
     {
-        if (_networkManager) {
+        if (networkManager()) {
             const QString active = run(
                 desktopLauncher() +
                 QStringList {QStringLiteral("nmcli"), QStringLiteral("-t"), QStringLiteral("-f"),
@@ -175,9 +156,6 @@ public:
                     return QString::fromStdString(entry.section.front().text("uniqueid"));
         return {};
     }
-
-private:
-    const bool _networkManager;
 };
 
 // IKE SAs and shared keys a daemon holds.
@@ -552,16 +530,7 @@ int main(int argc, char **argv)
     if (argc == 3 && qstrcmp(argv[1], kPasswordHelper) == 0)
         return printTunnelPassword(argc, argv);
     QCoreApplication app(argc, argv);
-    int failures = 0;
-    {
-        TunnelOverVici vici;
-        failures += QTest::qExec(&vici, argc, argv);
-    }
-    {
-        TunnelOverNetworkManager networkManager;
-        failures += QTest::qExec(&networkManager, argc, argv);
-    }
-    return failures;
+    return testsupport::execOnBothFacilities<TunnelOverVici, TunnelOverNetworkManager>(argc, argv);
 }
 
 #include "test_tunnel_e2e.moc"

@@ -13,8 +13,11 @@ TunnelLab::~TunnelLab()
 
 bool TunnelLab::start(const QStringList &arguments, QString *problem)
 {
+    QStringList all {QStringLiteral("serve")};
+    if (_networkManager)
+        all.prepend(QStringLiteral("--networkmanager"));
     _process.setProgram(QStringLiteral(KELVANE_SOURCE_DIR "/scripts/tunnel-lab"));
-    _process.setArguments(arguments);
+    _process.setArguments(all + arguments);
     _process.start();
     waitUntil(
         [&]() {
@@ -51,6 +54,17 @@ QStringList TunnelLab::clientLauncher() const
 {
     return {QStringLiteral("ip"), QStringLiteral("netns"), QStringLiteral("exec"),
             value("client-ns")};
+}
+
+QStringList TunnelLab::desktopLauncher() const
+{
+    return {QStringLiteral("nsenter"),
+            QStringLiteral("-t"),
+            value("client-enter"),
+            QStringLiteral("-m"),
+            QStringLiteral("-n"),
+            QStringLiteral("env"),
+            QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket")};
 }
 
 } // namespace testsupport
