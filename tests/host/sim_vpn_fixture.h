@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -59,6 +60,24 @@ private:
     mutable std::mutex _mutex;
     QList<VpnStatus> _statuses;
 };
+
+// Whether the statuses read at each notification fit the changes announced, in order. A reader
+// reads the status when its notification arrives, so a change that follows at once may be read
+// in place of the one announced: each reading is that change or a later one, never an earlier.
+inline bool readAs(const QList<VpnStatus> &seen, const QList<VpnStatus> &changes)
+{
+    if (seen.size() != changes.size())
+        return false;
+    qsizetype at = 0;
+    for (qsizetype i = 0; i < seen.size(); ++i) {
+        at = std::max(at, i);
+        while (at < changes.size() && changes[at] != seen[i])
+            ++at;
+        if (at == changes.size())
+            return false;
+    }
+    return true;
+}
 
 // Runs one load or save and gives its error, waiting on the event loop meanwhile.
 inline std::optional<VpnError> complete(void (VpnManager::*call)(VpnManager::Completion),

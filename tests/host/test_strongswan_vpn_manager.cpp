@@ -12,6 +12,7 @@
 
 using namespace host::platform;
 using hosttest::complete;
+using hosttest::readAs;
 using hosttest::StatusRecorder;
 using testsupport::FakeCharon;
 
@@ -94,8 +95,7 @@ private Q_SLOTS:
         recorder.clear();
         manager->connection().startVPNTunnel();
         QVERIFY(recorder.waitForLast(VpnStatus::Connected));
-        QCOMPARE(recorder.statuses(),
-                 (QList<VpnStatus> {VpnStatus::Connecting, VpnStatus::Connected}));
+        QVERIFY(readAs(recorder.statuses(), {VpnStatus::Connecting, VpnStatus::Connected}));
         QCOMPARE(lab.charon.sharedSecrets().at(charon::kSecretId), std::string("s3cret"));
         QVERIFY(lab.charon.connections().count(charon::kConnectionName));
 
@@ -107,8 +107,7 @@ private Q_SLOTS:
         recorder.clear();
         manager->connection().stopVPNTunnel();
         QVERIFY(recorder.waitForLast(VpnStatus::Disconnected));
-        QCOMPARE(recorder.statuses(),
-                 (QList<VpnStatus> {VpnStatus::Disconnecting, VpnStatus::Disconnected}));
+        QVERIFY(readAs(recorder.statuses(), {VpnStatus::Disconnecting, VpnStatus::Disconnected}));
         QVERIFY(lab.charon.sharedSecrets().empty());
         QVERIFY(lab.charon.connections().empty());
         QVERIFY(lab.charon.establishedSas().empty());
@@ -213,8 +212,7 @@ private Q_SLOTS:
         StatusRecorder recorder(*manager);
         manager->connection().tunnelLost();
         QVERIFY(recorder.waitForLast(VpnStatus::Disconnected));
-        QCOMPARE(recorder.statuses(),
-                 (QList<VpnStatus> {VpnStatus::Disconnecting, VpnStatus::Disconnected}));
+        QVERIFY(readAs(recorder.statuses(), {VpnStatus::Disconnecting, VpnStatus::Disconnected}));
         QCOMPARE(manager->connection().lastDisconnectReason(), charon::kReasonConnectionLost);
         QVERIFY(manager->connection().tunnelAddress().isEmpty());
         QVERIFY(
