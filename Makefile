@@ -31,7 +31,8 @@ run-tunnel: build
 screenshots: build
 	KELVANE_SCREENSHOTS=1 scripts/run-dev $(BUILD_DIR)
 
-bench: build
+bench: configure
+	cmake --build --preset $(PRESET) --target kelvane_benchmarks
 	scripts/run-bench $(BUILD_DIR)
 
 asan:

@@ -42,35 +42,37 @@ function(kelvane_precompile target)
     target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# kelvane_precompile_test(target): a test program uses the precompiled headers of its folder
-# (the Qt Widgets, QCoro and Qt Test headers). They are made by a program that links only what
-# every test program links (Qt Test and the test support library), so that its definitions are a
-# subset of each test program's: a precompiled header is used only where every definition it was
-# made with is the same, while definitions it never saw (QT_DBUS_LIB, a test's own paths) are
-# fine. Should that ever not hold, the compiler says so and parses the headers itself.
-file(WRITE ${CMAKE_BINARY_DIR}/kelvane_pch_holder.cpp "int main() { return 0; }\n")
+# kelvane_precompile_test(target): a test program or test library uses the one precompiled copy of
+# the Qt Widgets, QCoro and Qt Test headers that all tests share. It is made by an object library
+# that uses only what every test uses (Qt Test and the engine), so that its definitions are a
+# subset of each test's: a precompiled header is used only where every definition it was made with
+# is the same, while definitions it never saw (QT_DBUS_LIB, a test's own paths) are fine. Qt Test
+# would define each folder's own source and build paths, which its headers test; tests go without
+# them (see kelvane_test_build_options), so one copy serves every folder. Should that ever not
+# hold, the compiler says so and parses the headers itself.
+file(WRITE ${CMAKE_BINARY_DIR}/kelvane_pch_holder.cpp "int kelvaneTestHeaders() { return 0; }\n")
 function(kelvane_precompile_test target)
     if(NOT KELVANE_PCH)
         return()
     endif()
-    get_directory_property(holder KELVANE_TEST_PCH_TARGET)
-    if(NOT holder)
-        file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-        string(MAKE_C_IDENTIFIER "kelvane_pch_${folder}" holder)
-        add_executable(${holder} EXCLUDE_FROM_ALL ${CMAKE_BINARY_DIR}/kelvane_pch_holder.cpp)
-        set_target_properties(${holder} PROPERTIES AUTOMOC OFF)
-        target_link_libraries(${holder} PRIVATE Qt6::Test kelvane_test_support)
-        kelvane_test_debug_info(${holder})
-        kelvane_precompile(${holder} TESTS)
-        set_directory_properties(PROPERTIES KELVANE_TEST_PCH_TARGET ${holder})
+    if(NOT TARGET kelvane_test_headers)
+        add_library(kelvane_test_headers OBJECT EXCLUDE_FROM_ALL
+            ${CMAKE_BINARY_DIR}/kelvane_pch_holder.cpp)
+        set_target_properties(kelvane_test_headers PROPERTIES AUTOMOC OFF)
+        target_link_libraries(kelvane_test_headers PRIVATE Qt6::Test kelvane_engine)
+        kelvane_test_build_options(kelvane_test_headers)
+        kelvane_precompile(kelvane_test_headers TESTS)
     endif()
-    target_precompile_headers(${target} REUSE_FROM ${holder})
+    target_precompile_headers(${target} REUSE_FROM kelvane_test_headers)
     target_compile_options(${target} PRIVATE -Winvalid-pch -Wno-error=invalid-pch)
     # A test program includes its moc output in its own file, which leaves AUTOMOC's file empty:
     # loading the precompiled headers (hundreds of megabytes) for it would cost more than it.
-    set_source_files_properties(
-        ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set_source_files_properties(
+            ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+            PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
 endfunction()
 
 # kelvane_test_debug_info(target): where the build carries debug information, test programs and
@@ -84,4 +86,19 @@ if(NOT KELVANE_FULL_TEST_DEBUG_INFO AND
 endif()
 function(kelvane_test_debug_info target)
     target_compile_options(${target} PRIVATE ${KELVANE_TEST_DEBUG_OPTIONS})
+endfunction()
+
+# kelvane_test_build_options(target): how test programs and their support libraries are compiled.
+# - Line tables only (above).
+# - Where the build optimises fully, -Og: the tests check the same, their own code compiles about
+#   a fifth faster, and what they test (the libraries) stays as optimised as what users run.
+# - Without Qt Test's per-folder source and build paths, so that all tests share one precompiled
+#   header; QFINDTESTDATA still finds files beside the test's source file.
+if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${kelvane_build_type}}" MATCHES " -O[23s]")
+    set(KELVANE_TEST_OPTIMIZE_OPTIONS -Og)
+endif()
+function(kelvane_test_build_options target)
+    kelvane_test_debug_info(${target})
+    target_compile_options(${target} PRIVATE ${KELVANE_TEST_OPTIMIZE_OPTIONS}
+        -UQT_TESTCASE_BUILDDIR -UQT_TESTCASE_SOURCEDIR)
 endfunction()
