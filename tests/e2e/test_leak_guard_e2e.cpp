@@ -238,7 +238,14 @@ private Q_SLOTS:
     {
         connectTunnel();
         QVERIFY(_lab.command("gateway-kill"));
-        QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs));
+        const bool lost =
+            _inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs);
+        if (!lost) {
+            QFile log(_dir.filePath(QStringLiteral("vpn.log")));
+            if (log.open(QIODevice::ReadOnly))
+                qWarning().noquote() << "VPN log:" << log.readAll().right(3000);
+        }
+        QVERIFY(lost);
         QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
         QVERIFY(_lab.guardTableExists());
         if (_lab.networkManager()) {

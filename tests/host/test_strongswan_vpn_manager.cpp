@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace host::platform;
 using hosttest::complete;
@@ -241,6 +242,28 @@ private Q_SLOTS:
             },
             kWaitMs));
         QVERIFY(waitForStatus(*manager, VpnStatus::Disconnected));
+    }
+
+    // The watcher's look-up of the daemon, answered "no tunnel" while a connect was still on its
+    // way, must not end the tunnel that connect made once the answer is read.
+    void aLookUpOlderThanAConnectLeavesItsTunnelUp()
+    {
+        Lab lab;
+        lab.charon.setListDelay(std::chrono::milliseconds(600));
+        auto manager = lab.manager();
+        QVERIFY(testsupport::waitUntil(
+            [&]() {
+                const auto commands = lab.charon.commands();
+                return std::find(commands.begin(), commands.end(), "list-sas") != commands.end();
+            },
+            kWaitMs));
+        lab.saveProfile(*manager, "pw");
+        manager->connection().startVPNTunnel();
+        QVERIFY(waitForStatus(*manager, VpnStatus::Connected));
+        // Past the look-up's answer.
+        QTest::qWait(800);
+        QCOMPARE(manager->connection().status(), VpnStatus::Connected);
+        QCOMPARE(lab.charon.establishedSas().size(), size_t(1));
     }
 
     void aRestartFindsTheRunningTunnel()

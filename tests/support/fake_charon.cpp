@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace testsupport {
 namespace {
@@ -151,6 +152,14 @@ void FakeCharon::serve(std::shared_ptr<Client> client)
                 break;
             }
             const Section answer = handle(*client, request.name, request.message);
+            if (request.name == "list-sas") {
+                std::chrono::milliseconds delay;
+                {
+                    std::lock_guard lock(_mutex);
+                    delay = std::exchange(_listDelay, std::chrono::milliseconds::zero());
+                }
+                std::this_thread::sleep_for(delay);
+            }
             if (_stopping)
                 return;
             client->send({PacketType::CmdResponse, {}, answer});
@@ -265,6 +274,12 @@ Section FakeCharon::initiate(Client &client, const Section &args)
     emitToWatchers("ike-updown", up);
     emitToWatchers("child-updown", up);
     return result(true);
+}
+
+void FakeCharon::setListDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(_mutex);
+    _listDelay = delay;
 }
 
 void FakeCharon::setOutcome(Outcome outcome, std::chrono::milliseconds delay)

@@ -28,6 +28,9 @@ public:
 
     // What the next initiate does; NoResponse waits for the request's timeout or a terminate.
     void setOutcome(Outcome outcome, std::chrono::milliseconds delay = {});
+    // The next list-sas answers with the SAs as they are when it arrives, but finishes only this
+    // much later (a busy daemon, or a reader that is not scheduled).
+    void setListDelay(std::chrono::milliseconds delay);
     // An established SA of the app's connection, as a tunnel left by an earlier run.
     void addEstablishedSa(const std::string &name, const std::string &virtualIp);
     // The gateway ended the session: the SA goes and its watchers see it go.
@@ -69,6 +72,7 @@ private:
     std::vector<std::string> _commands;
     Outcome _outcome = Outcome::Establish;
     std::chrono::milliseconds _delay {};
+    std::chrono::milliseconds _listDelay {};
     std::atomic_bool _terminated {false};
     int _nextVip = 10;
 };

@@ -271,7 +271,12 @@ void StrongSwanVpnManager::watchOnce()
             events.registerEvent(name, kOpenTimeout);
         // Registered first, so nothing that happens after this look-up is missed.
         vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
-        daemonState(charon::listSa(query));
+        quint64 changesBefore = 0;
+        {
+            std::lock_guard lock(_mutex);
+            changesBefore = _tunnelChanges;
+        }
+        daemonState(charon::listSa(query), changesBefore);
     } catch (const vici::Error &) {
         return; // not running (yet): look again later
     }
@@ -287,9 +292,14 @@ void StrongSwanVpnManager::watchOnce()
     }
 }
 
-void StrongSwanVpnManager::daemonState(const charon::SaState &state)
+void StrongSwanVpnManager::daemonState(const charon::SaState &state, quint64 changesBefore)
 {
     std::lock_guard lock(_mutex);
+    // A connect that finished while the daemon was asked found the tunnel up after the daemon
+    // answered "none": acting on the answer would end a tunnel just made. What happens from
+    // here on comes as events, registered before the look-up.
+    if (_tunnelChanges != changesBefore)
+        return;
     if (_tunnel == VpnStatus::Connecting || _tunnel == VpnStatus::Disconnecting)
         return; // a sequence of this process decides
     if (state.established && _tunnel == VpnStatus::Disconnected) {
@@ -349,6 +359,8 @@ void StrongSwanVpnManager::dropLocked()
 void StrongSwanVpnManager::setTunnelLocked(VpnStatus tunnel)
 {
     const VpnStatus before = statusLocked();
+    if (_tunnel != tunnel)
+        ++_tunnelChanges;
     _tunnel = tunnel;
     if (statusLocked() != before)
         notifyLocked();

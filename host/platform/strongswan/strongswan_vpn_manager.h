@@ -66,7 +66,9 @@ private:
     void watch();
     void watchOnce();
     void onEvent(const vici::Packet &event);
-    void daemonState(const charon::SaState &state);
+    // What a look-up found, unless the tunnel moved since `changesBefore` (then it is older than
+    // what this process knows).
+    void daemonState(const charon::SaState &state, quint64 changesBefore);
     void daemonLost();
 
     // Under _mutex.
@@ -89,6 +91,8 @@ private:
     // Bumped by every start, stop and drop: an outcome that arrives for an older sequence is
     // ignored.
     quint64 _sequence = 0;
+    // Bumped by every move of _tunnel.
+    quint64 _tunnelChanges = 0;
 
     std::atomic_bool _stopping {false};
     std::atomic_bool _watching {false};
