@@ -266,6 +266,27 @@ private Q_SLOTS:
         QCOMPARE(lab.charon.establishedSas().size(), size_t(1));
     }
 
+    // A connect whose look-up found no address is up without one, which leaves the host unable
+    // to watch the tunnel; the watcher asks again until it learns the address, then tells the
+    // observers (the status unchanged) so that they read it.
+    void anAddressTheDaemonDidNotTellAtOnceIsLearntLater()
+    {
+        Lab lab;
+        auto manager = lab.manager();
+        lab.saveProfile(*manager, "pw");
+        QVERIFY(testsupport::waitUntil([&]() { return manager->watchingDaemon(); }, kWaitMs));
+        StatusRecorder recorder(*manager);
+        lab.charon.hideSasFromNextLists(3);
+        manager->connection().startVPNTunnel();
+        QVERIFY(waitForStatus(*manager, VpnStatus::Connected));
+        QVERIFY(testsupport::waitUntil(
+            [&]() { return !manager->connection().tunnelAddress().isEmpty(); }, kWaitMs));
+        QCOMPARE(manager->connection().probeTarget(), QStringLiteral("10.10.0.1"));
+        QVERIFY(recorder.waitForCount(3));
+        QVERIFY(readAs(recorder.statuses(),
+                       {VpnStatus::Connecting, VpnStatus::Connected, VpnStatus::Connected}));
+    }
+
     void aRestartFindsTheRunningTunnel()
     {
         Lab lab;

@@ -213,6 +213,10 @@ Section FakeCharon::handle(Client &client, const std::string &command, const Sec
         return result(true);
     }
     if (command == "list-sas") {
+        if (_hiddenLists > 0) {
+            --_hiddenLists;
+            return {};
+        }
         const std::string filter = args.text("ike");
         for (const auto &[name, vip] : _sas) {
             if (!filter.empty() && name != filter)
@@ -274,6 +278,12 @@ Section FakeCharon::initiate(Client &client, const Section &args)
     emitToWatchers("ike-updown", up);
     emitToWatchers("child-updown", up);
     return result(true);
+}
+
+void FakeCharon::hideSasFromNextLists(int count)
+{
+    std::lock_guard lock(_mutex);
+    _hiddenLists = count;
 }
 
 void FakeCharon::setListDelay(std::chrono::milliseconds delay)

@@ -31,6 +31,8 @@ public:
     // The next list-sas answers with the SAs as they are when it arrives, but finishes only this
     // much later (a busy daemon, or a reader that is not scheduled).
     void setListDelay(std::chrono::milliseconds delay);
+    // The next `count` list-sas answer as if there were no SAs (a daemon that has not caught up).
+    void hideSasFromNextLists(int count);
     // An established SA of the app's connection, as a tunnel left by an earlier run.
     void addEstablishedSa(const std::string &name, const std::string &virtualIp);
     // The gateway ended the session: the SA goes and its watchers see it go.
@@ -73,6 +75,7 @@ private:
     Outcome _outcome = Outcome::Establish;
     std::chrono::milliseconds _delay {};
     std::chrono::milliseconds _listDelay {};
+    int _hiddenLists = 0;
     std::atomic_bool _terminated {false};
     int _nextVip = 10;
 };

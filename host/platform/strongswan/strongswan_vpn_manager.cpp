@@ -180,8 +180,10 @@ void StrongSwanVpnManager::runConnect(quint64 sequence, IKEv2Protocol protocol)
                 vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
                 virtualIp = charon::listSa(query).virtualIp;
             } catch (const vici::Error &) {
-                // Up without a known address: the backend's stays shown.
+                // Up without a known address for now: the watcher asks again.
             }
+            if (virtualIp.isEmpty())
+                log(QStringLiteral("up, but the daemon did not tell the tunnel's address yet"));
             std::lock_guard lock(_mutex);
             if (_sequence == sequence) {
                 _virtualIp = virtualIp;
@@ -285,6 +287,7 @@ void StrongSwanVpnManager::watchOnce()
         while (!_stopping) {
             if (const std::optional<vici::Packet> event = events.readEvent(kWatchSlice))
                 onEvent(*event);
+            learnAddressIfMissing();
         }
     } catch (const vici::Error &e) {
         log(QStringLiteral("lost the daemon: ") + QString::fromStdString(e.what()));
@@ -307,6 +310,31 @@ void StrongSwanVpnManager::daemonState(const charon::SaState &state, quint64 cha
         setTunnelLocked(VpnStatus::Connected);
     } else if (!state.established && isUp(_tunnel))
         dropLocked();
+}
+
+void StrongSwanVpnManager::learnAddressIfMissing()
+{
+    quint64 changesBefore = 0;
+    {
+        std::lock_guard lock(_mutex);
+        if (!isUp(_tunnel) || !_virtualIp.isEmpty())
+            return;
+        changesBefore = _tunnelChanges;
+    }
+    charon::SaState state;
+    try {
+        vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
+        state = charon::listSa(query);
+    } catch (const vici::Error &) {
+        return; // the next slice asks again
+    }
+    std::lock_guard lock(_mutex);
+    if (_tunnelChanges != changesBefore || !state.established || state.virtualIp.isEmpty())
+        return;
+    _virtualIp = state.virtualIp;
+    log(QStringLiteral("learnt the tunnel's address"));
+    // Observers read the address and the probe target again, the status being unchanged.
+    notifyLocked();
 }
 
 void StrongSwanVpnManager::onEvent(const vici::Packet &event)

@@ -66,6 +66,9 @@ private:
     void watch();
     void watchOnce();
     void onEvent(const vici::Packet &event);
+    // While the tunnel is up without a known address (the daemon did not tell it when the
+    // connect asked), asks the daemon again; without it the host cannot watch the tunnel.
+    void learnAddressIfMissing();
     // What a look-up found, unless the tunnel moved since `changesBefore` (then it is older than
     // what this process knows).
     void daemonState(const charon::SaState &state, quint64 changesBefore);
