@@ -1,8 +1,9 @@
 # Front door: `make run` and `make test` are all a newcomer needs.
 PRESET ?= dev
 BUILD_DIR := build/$(PRESET)
-# The suites run side by side, one per core (each is single-threaded and mostly waits).
-CTEST_ARGS ?= --parallel $(shell nproc)
+# The suites run side by side, one per core, and the suites of real tunnels (which mostly wait on
+# the network) in up to four lab places beside them: the test preset's resource file says which.
+CTEST_ARGS ?= --parallel $(shell echo $$(( $$(nproc) + 4 )))
 FUZZ_SECONDS ?= 60
 
 .PHONY: all deps configure build test run run-tunnel screenshots bench asan fuzz package package-check format clean

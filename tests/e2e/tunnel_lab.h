@@ -44,16 +44,22 @@ private:
 };
 
 // Runs the cases of a suite once per facility, one lab each (the two types name the runs in the
-// output); the number of failures.
+// output); the number of failures. KELVANE_LAB_FACILITY ("vici" or "networkmanager") runs them on
+// that one only, so that CTest can run the two side by side.
 template<typename OverVici, typename OnNetworkManager>
 int execOnBothFacilities(int argc, char **argv)
 {
+    const QByteArray only = qgetenv("KELVANE_LAB_FACILITY");
+    if (!only.isEmpty() && only != "vici" && only != "networkmanager") {
+        qCritical("KELVANE_LAB_FACILITY must be vici or networkmanager, not %s", only.constData());
+        return 1;
+    }
     int failures = 0;
-    {
+    if (only.isEmpty() || only == "vici") {
         OverVici vici;
         failures += QTest::qExec(&vici, argc, argv);
     }
-    {
+    if (only.isEmpty() || only == "networkmanager") {
         OnNetworkManager networkManager;
         failures += QTest::qExec(&networkManager, argc, argv);
     }
