@@ -310,6 +310,13 @@ QCoro::Task<void> ConnectionController::_startConnection()
                     co_return;
             }
 
+            // A refusal the host reported while a poll was under way ends the wait through the
+            // poll's answer; the host's message is still the one the user reads.
+            if (!overtaken() && outcome == VpnStage::denied) {
+                if (std::optional<engine::PlatformException> failure =
+                        KelvaneVpnService::takeHostError())
+                    throw engine::PlatformException(std::move(*failure));
+            }
             if (overtaken()) {
                 // The user's disconnect decides the outcome.
             } else if (outcome != VpnStage::connected && watch.elapsed() >= kConnectionTimeLimit) {
