@@ -1,18 +1,11 @@
-# Precompiled headers for the large libraries and the test support library. Parsing the Qt,
-# QCoro and JSON headers is about half of each file's compile time; with KELVANE_PCH each library
-# parses them once. Test programs share one copy per folder of tests: Qt Test defines the
-# program's source and build folders on its command line, and a precompiled header is used only
-# where those definitions are the same as when it was made.
+# Precompiled headers for the large libraries and the tests. Parsing the Qt, QCoro and JSON
+# headers is about half of each file's compile time; with KELVANE_PCH each library parses them
+# once, and all test programs share one copy (kelvane_precompile_test).
 # On by default for builds without a compiler cache (a fresh clone, CI); off when a compiler
 # launcher such as ccache is set, because ccache caches whole files instead and cannot cache files
 # that use a precompiled header without extra settings.
-if(CMAKE_CXX_COMPILER_LAUNCHER OR CMAKE_CXX_COMPILER MATCHES "ccache")
-    set(kelvane_pch_default OFF)
-else()
-    set(kelvane_pch_default ON)
-endif()
 option(KELVANE_PCH "Precompile the common headers of the large libraries"
-    ${kelvane_pch_default})
+    ${KELVANE_WITHOUT_COMPILER_CACHE})
 
 set(KELVANE_PCH_CORE_HEADERS
     <QByteArray> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer>

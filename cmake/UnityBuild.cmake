@@ -6,13 +6,8 @@
 # On by default for builds without a compiler cache (a fresh clone, CI), like KELVANE_PCH; off
 # when a compiler launcher such as ccache is set, where a change to one file would recompile its
 # whole batch and miss the cache.
-if(CMAKE_CXX_COMPILER_LAUNCHER OR CMAKE_CXX_COMPILER MATCHES "ccache")
-    set(kelvane_unity_default OFF)
-else()
-    set(kelvane_unity_default ON)
-endif()
 option(KELVANE_UNITY "Compile the large libraries in batches of files (unity build)"
-    ${kelvane_unity_default})
+    ${KELVANE_WITHOUT_COMPILER_CACHE})
 set(KELVANE_UNITY_BATCH_SIZE 12 CACHE STRING "Files per batch of a unity build")
 
 # kelvane_unity(target): the target's files are compiled in batches when KELVANE_UNITY is on.

@@ -273,11 +273,7 @@ void StrongSwanVpnManager::watchOnce()
             events.registerEvent(name, kOpenTimeout);
         // Registered first, so nothing that happens after this look-up is missed.
         vici::Connection query = vici::Connection::open(_settings.socketPath, kOpenTimeout);
-        quint64 changesBefore = 0;
-        {
-            std::lock_guard lock(_mutex);
-            changesBefore = _tunnelChanges;
-        }
+        const quint64 changesBefore = tunnelChanges();
         daemonState(charon::listSa(query), changesBefore);
     } catch (const vici::Error &) {
         return; // not running (yet): look again later
@@ -310,6 +306,12 @@ void StrongSwanVpnManager::daemonState(const charon::SaState &state, quint64 cha
         setTunnelLocked(VpnStatus::Connected);
     } else if (!state.established && isUp(_tunnel))
         dropLocked();
+}
+
+quint64 StrongSwanVpnManager::tunnelChanges() const
+{
+    std::lock_guard lock(_mutex);
+    return _tunnelChanges;
 }
 
 void StrongSwanVpnManager::learnAddressIfMissing()

@@ -69,6 +69,8 @@ private:
     // While the tunnel is up without a known address (the daemon did not tell it when the
     // connect asked), asks the daemon again; without it the host cannot watch the tunnel.
     void learnAddressIfMissing();
+    // _tunnelChanges, read before a look-up of the daemon.
+    quint64 tunnelChanges() const;
     // What a look-up found, unless the tunnel moved since `changesBefore` (then it is older than
     // what this process knows).
     void daemonState(const charon::SaState &state, quint64 changesBefore);
