@@ -99,7 +99,8 @@ public:
 
 } // namespace
 
-// The cases, in order, on one lab: each starts where the one before left the app.
+// The cases, in order, on one lab: each starts where the one before left the app, except the
+// first of each part (see main), which starts from a fresh lab and app.
 class LeakGuardEndToEnd : public QObject
 {
     Q_OBJECT
@@ -372,7 +373,9 @@ public:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    return testsupport::execOnBothFacilities<OverVici, OnNetworkManager>(argc, argv);
+    // Two parts, each from a fresh lab and app, so that CTest runs them side by side.
+    return testsupport::execOnBothFacilities<OverVici, OnNetworkManager>(
+        argc, argv, {QStringLiteral("aKilledAppLeavesTheBlockAndTheNextStartOffersAWayOut")});
 }
 
 #include "test_leak_guard_e2e.moc"

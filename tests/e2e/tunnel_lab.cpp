@@ -2,6 +2,8 @@
 
 #include "tests/support/test_environment.h"
 
+#include <QMetaMethod>
+
 namespace testsupport {
 
 TunnelLab::~TunnelLab()
@@ -65,6 +67,29 @@ QStringList TunnelLab::desktopLauncher() const
             QStringLiteral("-n"),
             QStringLiteral("env"),
             QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket")};
+}
+
+QStringList casesOfPart(const QMetaObject &suite, const QStringList &partsBeginAt, int part)
+{
+    // Qt Test's cases: private slots without arguments, other than its fixtures and data rows.
+    static const QStringList fixtures {QStringLiteral("initTestCase"),
+                                       QStringLiteral("cleanupTestCase"), QStringLiteral("init"),
+                                       QStringLiteral("cleanup")};
+    QStringList cases;
+    int current = 1;
+    for (int i = QObject::staticMetaObject.methodCount(); i < suite.methodCount(); ++i) {
+        const QMetaMethod method = suite.method(i);
+        const QString name = QString::fromLatin1(method.name());
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || fixtures.contains(name) ||
+            name.endsWith(QLatin1String("_data")))
+            continue;
+        if (partsBeginAt.contains(name))
+            ++current;
+        if (current == part)
+            cases << name;
+    }
+    return cases;
 }
 
 } // namespace testsupport
