@@ -102,8 +102,9 @@ endfunction()
 # they define: for a test file that is all of Qt's and the product's headers, about a second of
 # the two it takes a test to be moc'ed, while test classes use no macro of those headers. So for
 # tests moc runs without the include paths (kelvane-test-moc drops every -I), which gives the
-# same output. A test class that needs a macro from a header would fail to compile, not run
-# differently: moc would not see what the macro declares.
+# same output for every test. A test class declared through a macro of some header (one that
+# expands to Q_PROPERTY, say) would need the include paths back: moc would not see what the macro
+# declares.
 get_target_property(kelvane_moc Qt6::moc IMPORTED_LOCATION)
 if(NOT kelvane_moc)
     get_target_property(kelvane_moc Qt6::moc IMPORTED_LOCATION_RELEASE)
