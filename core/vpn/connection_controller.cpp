@@ -38,6 +38,13 @@ QString messageFor(const std::exception &e)
     return kConnectionError + text;
 }
 
+// Throws the failure the host reported, if any, so that its message is what the user reads.
+void throwHostFailure()
+{
+    if (std::optional<engine::PlatformException> failure = KelvaneVpnService::takeHostError())
+        throw engine::PlatformException(std::move(*failure));
+}
+
 } // namespace
 
 ConnectionController::ConnectionController(QObject *parent)
@@ -264,9 +271,7 @@ QCoro::Task<void> ConnectionController::_startConnection()
                 // The host knows of a failure long before the time limit: a missing keyring, a
                 // refused profile, a daemon that is gone, refused credentials. Its message is
                 // the one the user reads.
-                if (std::optional<engine::PlatformException> failure =
-                        KelvaneVpnService::takeHostError())
-                    throw engine::PlatformException(std::move(*failure));
+                throwHostFailure();
                 if (_attemptDenied) {
                     outcome = VpnStage::denied;
                     break;
@@ -312,11 +317,8 @@ QCoro::Task<void> ConnectionController::_startConnection()
 
             // A refusal the host reported while a poll was under way ends the wait through the
             // poll's answer; the host's message is still the one the user reads.
-            if (!overtaken() && outcome == VpnStage::denied) {
-                if (std::optional<engine::PlatformException> failure =
-                        KelvaneVpnService::takeHostError())
-                    throw engine::PlatformException(std::move(*failure));
-            }
+            if (!overtaken() && outcome == VpnStage::denied)
+                throwHostFailure();
             if (overtaken()) {
                 // The user's disconnect decides the outcome.
             } else if (outcome != VpnStage::connected && watch.elapsed() >= kConnectionTimeLimit) {
