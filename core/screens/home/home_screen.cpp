@@ -45,6 +45,19 @@ QBrush diagonal(const QColor &from, const QColor &to)
     return gradient;
 }
 
+// The page's scrolling column, put in place before anything is made in it. Under the app's style
+// sheet a widget moved to a new parent is restyled with everything it holds, so the page's parts
+// are made where they stay instead of being moved there once built.
+QWidget *makeScrolledColumn(QWidget *page)
+{
+    auto *content = new QWidget;
+    content->setObjectName(QStringLiteral("homeContent"));
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(engine::ui::makeVerticalScroll(content, QStringLiteral("homeScroll")));
+    return content;
+}
+
 } // namespace
 
 HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onToggleConnection,
@@ -53,14 +66,15 @@ HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onT
       _inputs(inputs),
       _onToggleConnection(std::move(onToggleConnection)),
       _onTabChange(std::move(onTabChange)),
-      _emblem(new StatusEmblem),
-      _statusPill(new engine::ui::PillBadge),
-      _path(new ConnectionPath),
-      _serverCard(new HomeServerCard),
-      _mainButton(new BigButton),
-      _duration(new StatCard(QStringLiteral("timer"), QStringLiteral("Duration"))),
-      _vpnIp(new StatCard(QStringLiteral("location_on"), QStringLiteral("VPN IP"))),
-      _shieldSummary(new ShieldSummary)
+      _content(makeScrolledColumn(this)),
+      _emblem(new StatusEmblem(_content)),
+      _statusPill(new engine::ui::PillBadge({}, {}, _content)),
+      _path(new ConnectionPath(_content)),
+      _serverCard(new HomeServerCard(_content)),
+      _mainButton(new BigButton({}, BigButton::Variant::Primary, _content)),
+      _duration(new StatCard(QStringLiteral("timer"), QStringLiteral("Duration"), _content)),
+      _vpnIp(new StatCard(QStringLiteral("location_on"), QStringLiteral("VPN IP"), _content)),
+      _shieldSummary(new ShieldSummary(_content))
 {
     setObjectName(QStringLiteral("homeScreen"));
     _statusPill->setObjectName(QStringLiteral("statusPill"));
@@ -72,15 +86,13 @@ HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onT
             _onToggleConnection();
     });
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("homeContent"));
-    auto *column = new QVBoxLayout(content);
+    auto *column = new QVBoxLayout(_content);
     column->setContentsMargins(kHomePageMargin, kHomePageMargin, kHomePageMargin, kHomePageMargin);
     column->setSpacing(kSectionSpacing);
     column->addWidget(_emblem, 0, Qt::AlignHCenter);
-    auto *brand = engine::ui::makeLabel(QStringLiteral("Kelvane"), kBrandStyle);
+    auto *brand = engine::ui::makeLabel(QStringLiteral("Kelvane"), kBrandStyle, _content);
     auto *tagline = engine::ui::makeLabel(QStringLiteral("Your privacy, our priority"),
-                                          engine::ui::text::kSecondary);
+                                          engine::ui::text::kSecondary, _content);
     auto *brandBlock = new QVBoxLayout;
     brandBlock->setSpacing(4);
     brandBlock->addWidget(brand, 0, Qt::AlignHCenter);
@@ -96,19 +108,15 @@ HomeScreen::HomeScreen(const HomeScreenInputs &inputs, std::function<void()> onT
     stats->addWidget(_vpnIp, 1);
     column->addLayout(stats);
     column->addWidget(_shieldSummary);
-    column->addWidget(buildEntryCards());
+    column->addWidget(buildEntryCards(_content));
     column->addStretch(1);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(engine::ui::makeVerticalScroll(content, QStringLiteral("homeScroll")));
 
     refresh();
 }
 
-QWidget *HomeScreen::buildEntryCards()
+QWidget *HomeScreen::buildEntryCards(QWidget *parent)
 {
-    auto *cards = new QWidget;
+    auto *cards = new QWidget(parent);
     auto *column = new QVBoxLayout(cards);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);

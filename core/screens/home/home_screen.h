@@ -62,13 +62,14 @@ public:
     void openShieldPage();
 
 private:
-    QWidget *buildEntryCards();
+    QWidget *buildEntryCards(QWidget *parent);
     void refresh();
 
     HomeScreenInputs _inputs;
     std::function<void()> _onToggleConnection;
     std::function<void(int)> _onTabChange;
 
+    QWidget *_content; // the scrolling column every part below is made in
     StatusEmblem *_emblem;
     engine::ui::PillBadge *_statusPill;
     ConnectionPath *_path;
