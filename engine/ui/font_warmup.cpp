@@ -15,9 +15,8 @@ namespace engine::ui {
 
 namespace {
 
-// The text faces of the first screen, regular and bold. (The emoji face is a large file of
-// which the first screen needs a few glyphs: reading all of it ahead would cost more than it
-// saves.)
+// A face of the first screen: the text's, regular and bold, and the emoji face of the server's
+// flag.
 struct Face
 {
     QByteArray family;
@@ -55,6 +54,11 @@ void warmFontconfig()
     const QByteArray text = kTextFontFamily.toUtf8();
     for (const Face &face : {Face {text, FC_WEIGHT_REGULAR}, Face {text, FC_WEIGHT_BOLD}})
         prefetch(face);
+    // The emoji face is a large file (about 10 MB) of which the first screen draws one glyph.
+    // Reading it whole in the background is still the cheaper way after a cold boot: the kernel
+    // reads far ahead of the first page the face's loader touches, so otherwise the home screen
+    // waits on most of the file anyway, on the main thread. Once it is cached this costs nothing.
+    prefetch(Face {kEmojiFontFamily.toUtf8(), FC_WEIGHT_REGULAR});
 }
 
 class Warmup
