@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QGlyphRun>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmapCache>
@@ -20,17 +22,11 @@ constexpr qreal kLoadPixelSize = 24;
 const QString kCodepointTable =
     QStringLiteral("/usr/share/fonts-material-design-icons-iconfont/scss/_variables.scss");
 
-struct IconFont
-{
-    // The font file itself, drawn from directly: no lookup in the font database, which would
-    // also pick a compressed (web) copy of the same font when the system has one.
-    QRawFont raw;
-    QHash<QString, char32_t> codepoints;
-};
+// The largest files taken: the Material font is about 350 KB, its table about 50 KB.
+constexpr qint64 kMaxFontBytes = qint64(16) << 20;
+constexpr qint64 kMaxTableBytes = qint64(4) << 20;
 
-// One entry per line: optional blanks, "name": hex digits, and a comma. Read in one pass over
-// the file without copying lines: the table has a few thousand entries and is read before the
-// first frame.
+// One entry per line: optional blanks, "name": hex digits, and a comma.
 std::optional<std::pair<QByteArrayView, char32_t>> parseCodepoint(QByteArrayView line)
 {
     line = line.trimmed();
@@ -57,37 +53,69 @@ std::optional<std::pair<QByteArrayView, char32_t>> parseCodepoint(QByteArrayView
     return std::pair {name, char32_t(value)};
 }
 
-QHash<QString, char32_t> loadCodepoints()
+class IconFont
 {
-    QHash<QString, char32_t> table;
-    QFile file(kCodepointTable);
-    if (!file.open(QIODevice::ReadOnly))
-        return table;
-    const QByteArray text = file.readAll();
-    const QByteArrayView all(text);
-    table.reserve(all.count('\n') + 1);
-    for (qsizetype start = 0; start < all.size();) {
-        qsizetype end = all.indexOf('\n', start);
-        if (end < 0)
-            end = all.size();
-        if (const auto entry = parseCodepoint(all.sliced(start, end - start)))
-            table.insert(QString::fromLatin1(entry->first), entry->second);
-        start = end + 1;
+public:
+    IconFont() : _fontFile(kIconFontFile)
+    {
+        // The font is mapped rather than read: the font engine reads the few tables it needs
+        // from the file's pages, and nothing is copied before the first icon.
+        QByteArray font;
+        if (_fontFile.open(QIODevice::ReadOnly) && _fontFile.size() <= kMaxFontBytes) {
+            if (uchar *mapped = _fontFile.map(0, _fontFile.size()))
+                font = QByteArray::fromRawData(reinterpret_cast<const char *>(mapped),
+                                               qsizetype(_fontFile.size()));
+            else
+                font = _fontFile.readAll();
+        }
+        raw.loadFromData(font, kLoadPixelSize, QFont::PreferDefaultHinting);
+        if (!raw.isValid())
+            return;
+        QFile table(kCodepointTable);
+        if (table.open(QIODevice::ReadOnly) && table.size() <= kMaxTableBytes)
+            _table = table.readAll();
     }
-    return table;
-}
+
+    // The font file itself, drawn from directly: no lookup in the font database, which would
+    // also pick a compressed (web) copy of the same font when the system has one.
+    QRawFont raw;
+
+    // The table is searched for a name when it is first asked for: a screen draws a few dozen
+    // of its thousands of names, so parsing it whole would be wasted before the first frame.
+    std::optional<char32_t> codepoint(const QString &name) const
+    {
+        const QMutexLocker lock(&_mutex);
+        if (const auto known = _found.constFind(name); known != _found.constEnd())
+            return *known;
+        std::optional<char32_t> code;
+        const QByteArray quoted = '"' + name.toLatin1() + '"';
+        const QByteArrayView all(_table);
+        for (qsizetype at = all.indexOf(quoted); at >= 0 && !code;
+             at = all.indexOf(quoted, at + 1)) {
+            const qsizetype start = all.lastIndexOf('\n', at) + 1;
+            qsizetype end = all.indexOf('\n', at);
+            if (end < 0)
+                end = all.size();
+            const auto entry = parseCodepoint(all.sliced(start, end - start));
+            if (entry && entry->first == QByteArrayView(quoted).sliced(1, quoted.size() - 2))
+                code = entry->second;
+        }
+        _found.insert(name, code);
+        return code;
+    }
+
+private:
+    QFile _fontFile; // open while the font engine reads from its mapping
+    QByteArray _table;
+    mutable QMutex _mutex;
+    mutable QHash<QString, std::optional<char32_t>> _found;
+};
 
 const IconFont &iconFont()
 {
     // Made on first use and kept for the process: a font engine may not outlive the
     // application, so the static is never destroyed.
-    static const IconFont *font = [] {
-        auto *f = new IconFont;
-        f->raw = QRawFont(kIconFontFile, kLoadPixelSize);
-        if (f->raw.isValid())
-            f->codepoints = loadCodepoints();
-        return f;
-    }();
+    static const IconFont *font = new IconFont;
     return *font;
 }
 
@@ -137,12 +165,8 @@ bool iconFontAvailable()
 
 QString iconCodepoint(const QString &name)
 {
-    const auto &codes = iconFont().codepoints;
-    const auto it = codes.constFind(name);
-    if (it == codes.constEnd())
-        return {};
-    const char32_t code = *it;
-    return QString::fromUcs4(&code, 1);
+    const std::optional<char32_t> code = iconFont().codepoint(name);
+    return code ? QString::fromUcs4(&*code, 1) : QString();
 }
 
 QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal devicePixelRatio,
