@@ -47,18 +47,17 @@ void prefetch(const Face &face)
     FcPatternDestroy(pattern);
 }
 
-void warmFontconfig()
+// Asks for the files of the first screen's faces. The emoji face is a large file (about 10 MB)
+// of which the first screen draws one glyph; reading it whole in the background is still the
+// cheaper way after a cold boot: the kernel reads far ahead of the first page the face's loader
+// touches, so otherwise the home screen waits on most of the file anyway, on the main thread.
+// Once the files are cached this costs a few fontconfig matches and nothing else.
+void prefetchFirstScreenFaces()
 {
-    if (!FcInit())
-        return;
     const QByteArray text = kTextFontFamily.toUtf8();
-    for (const Face &face : {Face {text, FC_WEIGHT_REGULAR}, Face {text, FC_WEIGHT_BOLD}})
+    for (const Face &face : {Face {text, FC_WEIGHT_REGULAR}, Face {text, FC_WEIGHT_BOLD},
+                             Face {kEmojiFontFamily.toUtf8(), FC_WEIGHT_REGULAR}})
         prefetch(face);
-    // The emoji face is a large file (about 10 MB) of which the first screen draws one glyph.
-    // Reading it whole in the background is still the cheaper way after a cold boot: the kernel
-    // reads far ahead of the first page the face's loader touches, so otherwise the home screen
-    // waits on most of the file anyway, on the main thread. Once it is cached this costs nothing.
-    prefetch(Face {kEmojiFontFamily.toUtf8(), FC_WEIGHT_REGULAR});
 }
 
 class Warmup
@@ -84,6 +83,21 @@ public:
         _changed.notify_all();
     }
 
+    // Until Qt's list of the fonts is made; the thread may still be reading files ahead.
+    void waitForFontList()
+    {
+        std::unique_lock lock(_mutex);
+        if (!_started)
+            return;
+        if (!_applicationReady) {
+            // No list without the application object: nothing to wait for but the end.
+            lock.unlock();
+            finish();
+            return;
+        }
+        _changed.wait(lock, [this]() { return _listed; });
+    }
+
     void finish()
     {
         {
@@ -99,15 +113,30 @@ public:
 private:
     void run()
     {
-        warmFontconfig();
-        // Qt's own list of the fonts needs the application's platform integration.
-        {
-            std::unique_lock lock(_mutex);
-            _changed.wait(lock, [this]() { return _applicationReady || _finishing; });
-            if (!_applicationReady)
-                return;
+        const bool configured = FcInit();
+        // The main thread's first text waits for Qt's list of the fonts, which needs the
+        // application's platform integration: the files are asked for while the application
+        // object is still being made, or else once the list is done.
+        bool prefetched = false;
+        std::unique_lock lock(_mutex);
+        if (configured && !_applicationReady && !_finishing) {
+            lock.unlock();
+            prefetchFirstScreenFaces();
+            prefetched = true;
+            lock.lock();
         }
-        QFontDatabase::families();
+        _changed.wait(lock, [this]() { return _applicationReady || _finishing; });
+        const bool list = _applicationReady && !_finishing;
+        lock.unlock();
+        if (list)
+            QFontDatabase::families();
+        lock.lock();
+        _listed = true;
+        const bool more = configured && !prefetched && !_finishing;
+        lock.unlock();
+        _changed.notify_all();
+        if (more)
+            prefetchFirstScreenFaces();
     }
 
     std::mutex _mutex;
@@ -116,6 +145,7 @@ private:
     bool _started = false;
     bool _applicationReady = false;
     bool _finishing = false;
+    bool _listed = false;
     std::thread _thread;
 };
 
@@ -144,7 +174,7 @@ FontWarmupApplication::~FontWarmupApplication()
 
 void finishFontWarmup()
 {
-    warmup().finish();
+    warmup().waitForFontList();
 }
 
 } // namespace engine::ui

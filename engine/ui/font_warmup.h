@@ -7,12 +7,13 @@ namespace engine::ui {
 // start, and more of a start after logging in, when none of it is in the page cache. The
 // warm-up does that work on a thread of its own while the toolkit and core load on the main
 // thread:
-//   startFontWarmup()      first thing in main: fontconfig, and the first screen's font files
+//   startFontWarmup()      first thing in main: fontconfig, then the first screen's font files
+//                          while the application object is made
 //   FontWarmupApplication  right after the application object: Qt's list of the fonts, which
 //                          needs it; its end waits for the warm-up, so the thread never
 //                          outlives the application object
-//   finishFontWarmup()     waits for it (before the first text is laid out, so nothing is done
-//                          twice); again at exit if nobody did.
+//   finishFontWarmup()     waits until that list is made (before the first text is laid out, so
+//                          nothing is done twice); the thread may still be asking for files.
 // Every call is safe in any order and more than once.
 void startFontWarmup();
 void finishFontWarmup();
