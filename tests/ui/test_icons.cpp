@@ -58,6 +58,16 @@ private Q_SLOTS:
             QSKIP("the Material icon font is not installed");
         QCOMPARE(iconCodepoint(QStringLiteral("home")), QString(QChar(0xe88a)));
         QVERIFY(iconCodepoint(QStringLiteral("no_such_icon_name")).isEmpty());
+        // Names found inside other names' entries still find their own, and again when asked
+        // a second time.
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(iconCodepoint(QStringLiteral("home_work")), QString(QChar(0xea09)));
+            QCOMPARE(iconCodepoint(QStringLiteral("lock")), QString(QChar(0xe897)));
+            QCOMPARE(iconCodepoint(QStringLiteral("lock_open")), QString(QChar(0xe898)));
+        }
+        // Not names of the table: parts of a name, quotes, a line's punctuation.
+        for (const char *notAName : {"", "hom", "ome", "home\"", "\"home\"", "home\": e88a", ":"})
+            QVERIFY2(iconCodepoint(QString::fromLatin1(notAName)).isEmpty(), notAName);
     }
 
     // Icons are drawn from the font file directly; they look exactly as the same glyph drawn
