@@ -25,6 +25,8 @@ const QString kCodepointTable =
 // The largest files taken: the Material font is about 350 KB, its table about 50 KB.
 constexpr qint64 kMaxFontBytes = qint64(16) << 20;
 constexpr qint64 kMaxTableBytes = qint64(4) << 20;
+// Names looked up are kept; the bound only matters if names ever came from outside.
+constexpr qsizetype kMaxKnownNames = 1024;
 
 // One entry per line: optional blanks, "name": hex digits, and a comma.
 std::optional<std::pair<QByteArrayView, char32_t>> parseCodepoint(QByteArrayView line)
@@ -100,6 +102,8 @@ public:
             if (entry && entry->first == QByteArrayView(quoted).sliced(1, quoted.size() - 2))
                 code = entry->second;
         }
+        if (_found.size() >= kMaxKnownNames)
+            _found.clear();
         _found.insert(name, code);
         return code;
     }
