@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -15,49 +17,64 @@ namespace engine::ui {
 
 namespace {
 
-// A face of the first screen: the text's, regular and bold, and the emoji face of the server's
-// flag.
+// A face of the first screen: its family and weight (any weight when there is none).
 struct Face
 {
     QByteArray family;
-    int weight;
+    std::optional<int> weight;
 };
 
-// Asks the kernel to start reading the file of the face fontconfig picks for `face`.
-void prefetch(const Face &face)
+// Whether the installed font `font` is an upright, normal-width `face`. A variable font, whose
+// weight or width is a range, covers every weight or width.
+bool isFace(FcPattern *font, const Face &face)
 {
-    FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY,
-                       reinterpret_cast<const FcChar8 *>(face.family.constData()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, face.weight);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern *match = FcFontMatch(nullptr, pattern, &result)) {
-        FcChar8 *file = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-            const int fd = ::open(reinterpret_cast<const char *>(file), O_RDONLY | O_CLOEXEC);
-            if (fd >= 0) {
-                ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
-                ::close(fd);
-            }
-        }
-        FcPatternDestroy(match);
+    const auto integer = [&](const char *property, int expected) {
+        int value = 0;
+        return FcPatternGetInteger(font, property, 0, &value) != FcResultMatch || value == expected;
+    };
+    if (!integer(FC_SLANT, FC_SLANT_ROMAN) || !integer(FC_WIDTH, FC_WIDTH_NORMAL) ||
+        (face.weight && !integer(FC_WEIGHT, *face.weight)))
+        return false;
+    FcChar8 *family = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &family) == FcResultMatch; ++i) {
+        if (family && face.family == reinterpret_cast<const char *>(family))
+            return true;
     }
-    FcPatternDestroy(pattern);
+    return false;
+}
+
+// Asks the kernel to start reading `file`.
+void prefetchFile(const FcChar8 *file)
+{
+    const int fd = ::open(reinterpret_cast<const char *>(file), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_WILLNEED);
+        ::close(fd);
+    }
 }
 
 // Asks for the files of the first screen's faces. The emoji face is a large file (about 10 MB)
 // of which the first screen draws one glyph; reading it whole in the background is still the
 // cheaper way after a cold boot: the kernel reads far ahead of the first page the face's loader
 // touches, so otherwise the home screen waits on most of the file anyway, on the main thread.
-// Once the files are cached this costs a few fontconfig matches and nothing else.
+// The files are picked from fontconfig's list of the installed fonts by family, weight and
+// style, not matched one by one: a match applies every substitution rule and scores every
+// installed font, which cost more than everything else here once the files are cached.
 void prefetchFirstScreenFaces()
 {
     const QByteArray text = kTextFontFamily.toUtf8();
-    for (const Face &face : {Face {text, FC_WEIGHT_REGULAR}, Face {text, FC_WEIGHT_BOLD},
-                             Face {kEmojiFontFamily.toUtf8(), FC_WEIGHT_REGULAR}})
-        prefetch(face);
+    const Face faces[] = {{text, FC_WEIGHT_REGULAR},
+                          {text, FC_WEIGHT_BOLD},
+                          {kEmojiFontFamily.toUtf8(), std::nullopt}};
+    const FcFontSet *fonts = FcConfigGetFonts(nullptr, FcSetSystem);
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcPattern *font = fonts->fonts[i];
+        FcChar8 *file = nullptr;
+        if (std::any_of(std::begin(faces), std::end(faces),
+                        [&](const Face &face) { return isFace(font, face); }) &&
+            FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file)
+            prefetchFile(file);
+    }
 }
 
 class Warmup
