@@ -6,7 +6,7 @@
 #include "engine/time.h"
 
 #include <QRandomGenerator>
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace kelvane::identities {
 namespace {
@@ -69,18 +69,37 @@ QString newAiUserId()
 
 bool isWellFormed(Kind kind, const QString &text)
 {
-    // The millisecond part has 13 digits until the year 2286; a few more or fewer are allowed so
-    // that a clock set oddly does not cost the user their identity.
-    static const QRegularExpression userId(QStringLiteral("^usr_[0-9]{1,19}_[0-9]{1,5}$"));
-    static const QRegularExpression aiUserId(QStringLiteral("^usr_[0-9]{1,19}_[1-9][0-9]{5}$"));
-    static const QRegularExpression deviceToken(QStringLiteral("^dtok_[0-9a-f]{48}$"));
+    // Checked by hand: the forms are simple, and this runs before the first frame, where
+    // compiling regular expressions cost more than the rest of loading the identity.
+    const auto isRun = [](QStringView part, qsizetype shortest, qsizetype longest, auto accepts) {
+        return part.size() >= shortest && part.size() <= longest &&
+            std::all_of(part.begin(), part.end(), accepts);
+    };
+    const auto digit = [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    };
+    const auto hexDigit = [&](QChar c) {
+        return digit(c) || (c >= u'a' && c <= u'f');
+    };
+    const QStringView view(text);
     switch (kind) {
     case Kind::UserId:
-        return userId.match(text).hasMatch();
+    case Kind::AiUserId: {
+        if (!view.startsWith(u"usr_"))
+            return false;
+        const QStringView rest = view.sliced(4);
+        const qsizetype separator = rest.indexOf(u'_');
+        // The millisecond part has 13 digits until the year 2286; a few more or fewer are
+        // allowed so that a clock set oddly does not cost the user their identity.
+        if (separator < 0 || !isRun(rest.first(separator), 1, 19, digit))
+            return false;
+        const QStringView suffix = rest.sliced(separator + 1);
+        if (kind == Kind::UserId)
+            return isRun(suffix, 1, 5, digit);
+        return isRun(suffix, 6, 6, digit) && suffix.front() != u'0';
+    }
     case Kind::DeviceToken:
-        return deviceToken.match(text).hasMatch();
-    case Kind::AiUserId:
-        return aiUserId.match(text).hasMatch();
+        return view.startsWith(u"dtok_") && isRun(view.sliced(5), 48, 48, hexDigit);
     }
     return false;
 }

@@ -151,9 +151,16 @@ private Q_SLOTS:
             << Kind::UserId << QByteArray("usr_1700000000000_123456") << false;
         QTest::newRow("user id, header after it")
             << Kind::UserId << QByteArray("usr_1700000000000_1\r\nX-Injected: yes") << false;
+        QTest::newRow("user id, no clock") << Kind::UserId << QByteArray("usr__1") << false;
+        QTest::newRow("user id, empty suffix")
+            << Kind::UserId << QByteArray("usr_1700000000000_") << false;
+        QTest::newRow("user id, two suffixes")
+            << Kind::UserId << QByteArray("usr_1700000000000_1_2") << false;
         QTest::newRow("AI id") << Kind::AiUserId << QByteArray("usr_1700000000000_100000") << true;
         QTest::newRow("AI id, five digits")
             << Kind::AiUserId << QByteArray("usr_1700000000000_99999") << false;
+        QTest::newRow("AI id, leading zero")
+            << Kind::AiUserId << QByteArray("usr_1700000000000_012345") << false;
         QTest::newRow("AI id, header after it")
             << Kind::AiUserId << QByteArray("usr_1700000000000_100000\nX-Injected: yes") << false;
         QTest::newRow("AI id, NUL inside")
