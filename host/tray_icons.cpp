@@ -1,15 +1,11 @@
 #include "host/tray_icons.h"
 
+#include "engine/ui/painted_icon.h"
 #include "engine/ui/palette.h"
 
-#include <QApplication>
-#include <QHash>
-#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStyle>
-#include <QStyleOption>
 #include <array>
 #include <functional>
 
@@ -82,90 +78,22 @@ QColor colourOf(TrayIconKind kind)
     return palette::kRed;
 }
 
-// One of the symbols at the sizes the desktop picks from, each painted when it is first asked
-// for: a platform that shows no window icon, or only one size of it, never pays for the rest.
-// A size in between is the next larger one scaled down, and a state other than the normal one
-// is the style's version of it, as Qt does for an icon made of pixmaps.
-class PaintedIconEngine final : public QIconEngine
+// One of the symbols at the sizes the desktop picks from, each painted when first asked for.
+QIcon iconFrom(std::function<void(QPainter &)> paint)
 {
-public:
-    using Paint = std::function<void(QPainter &)>;
-
-    explicit PaintedIconEngine(Paint paint) : _paint(std::move(paint)) { }
-
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        QList<QSize> sizes;
-        for (const int side : kIconSizes)
-            sizes.append(QSize(side, side));
-        return sizes;
-    }
-
-    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
-    {
-        QSize actual(painted(size), painted(size));
-        if (actual.width() > size.width() || actual.height() > size.height())
-            actual.scale(size, Qt::KeepAspectRatio);
-        return actual;
-    }
-
-    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
-    {
-        const QSize actual = actualSize(size, mode, state);
-        if (actual.isEmpty())
-            return {};
-        QPixmap pixmap = paintedAt(painted(size));
-        if (pixmap.size() != actual)
-            pixmap = pixmap.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (mode != QIcon::Normal) {
-            QStyleOption option;
-            option.palette = QGuiApplication::palette();
-            pixmap = QApplication::style()->generatedIconPixmap(mode, pixmap, &option);
-        }
+    QList<engine::ui::PaintedIconSize> sizes;
+    for (const int side : kIconSizes)
+        sizes.append({side, 1.0});
+    return engine::ui::paintedIcon(sizes, [paint = std::move(paint)](const auto &size) {
+        QPixmap pixmap(size.side, size.side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(size.side / kGrid, size.side / kGrid);
+        paint(p);
+        p.end();
         return pixmap;
-    }
-
-    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
-        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
-    }
-
-    QIconEngine *clone() const override { return new PaintedIconEngine(*this); }
-
-private:
-    // The painted side for a request: the smallest at least as large, else the largest.
-    static int painted(const QSize &size)
-    {
-        const qint64 asked = qint64(size.width()) * size.height();
-        for (const int side : kIconSizes) {
-            if (qint64(side) * side >= asked)
-                return side;
-        }
-        return kIconSizes.back();
-    }
-
-    QPixmap paintedAt(int side)
-    {
-        QPixmap &pixmap = _painted[side];
-        if (pixmap.isNull()) {
-            pixmap = QPixmap(side, side);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.scale(side / kGrid, side / kGrid);
-            _paint(p);
-        }
-        return pixmap;
-    }
-
-    Paint _paint;
-    QHash<int, QPixmap> _painted;
-};
-
-QIcon iconFrom(PaintedIconEngine::Paint paint)
-{
-    return QIcon(new PaintedIconEngine(std::move(paint)));
+    });
 }
 
 } // namespace

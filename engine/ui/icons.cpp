@@ -1,5 +1,6 @@
 #include "engine/ui/icons.h"
 
+#include "engine/ui/painted_icon.h"
 #include "engine/ui/palette.h"
 
 #include <QFile>
@@ -220,10 +221,12 @@ QPixmap iconPixmap(const QString &name, const QColor &colour, int size, qreal de
 
 QIcon icon(const QString &name, const QColor &colour, int size)
 {
-    QIcon result;
-    result.addPixmap(iconPixmap(name, colour, size, 1.0));
-    result.addPixmap(iconPixmap(name, colour, size, 2.0));
-    return result;
+    QList<PaintedIconSize> sizes;
+    for (const qreal ratio : {1.0, 2.0})
+        sizes.append({qMax(1, qRound(size * ratio)), ratio});
+    return paintedIcon(sizes, [=](const PaintedIconSize &at) {
+        return iconPixmap(name, colour, size, at.devicePixelRatio);
+    });
 }
 
 IconLabel::IconLabel(const QString &name, const QColor &colour, int size, QWidget *parent)

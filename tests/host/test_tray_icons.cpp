@@ -1,6 +1,6 @@
-// The program's painted symbols: each size is painted when asked for, and every request gives
-// what an icon holding all those sizes as pixmaps gives in Qt (the next larger size scaled down,
-// the style's version for a state other than the normal one).
+// The program's painted symbols: each size is painted when asked for, and every request, at
+// either pixel density, gives what an icon holding all those sizes as pixmaps gives in Qt (the
+// next larger size scaled down, the style's version for a state other than the normal one).
 #include "host/tray_icons.h"
 
 #include <QApplication>
@@ -51,15 +51,19 @@ private Q_SLOTS:
         const QList<QSize> asked {QSize(16, 16),   QSize(20, 20),   QSize(30, 30), QSize(40, 40),
                                   QSize(128, 128), QSize(200, 200), QSize(32, 20)};
         for (const QSize &size : asked) {
-            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
-                const QString what = QStringLiteral("%1x%2 mode %3")
-                                         .arg(size.width())
-                                         .arg(size.height())
-                                         .arg(int(mode));
-                QCOMPARE(icon.actualSize(size, mode), reference.actualSize(size, mode));
-                QVERIFY2(icon.pixmap(size, mode).toImage() ==
-                             reference.pixmap(size, mode).toImage(),
-                         qPrintable(what));
+            for (const qreal ratio : {1.0, 2.0}) {
+                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
+                    const QString what = QStringLiteral("%1x%2 at %3x, mode %4")
+                                             .arg(size.width())
+                                             .arg(size.height())
+                                             .arg(ratio)
+                                             .arg(int(mode));
+                    QCOMPARE(icon.actualSize(size, mode), reference.actualSize(size, mode));
+                    const QPixmap drawn = icon.pixmap(size, ratio, mode);
+                    const QPixmap expected = reference.pixmap(size, ratio, mode);
+                    QCOMPARE(drawn.devicePixelRatio(), expected.devicePixelRatio());
+                    QVERIFY2(drawn.toImage() == expected.toImage(), qPrintable(what));
+                }
             }
         }
         QVERIFY(icon.pixmap(QSize(0, 0)).isNull());

@@ -122,11 +122,30 @@ private Q_SLOTS:
         QCOMPARE(paintedPixels(iconPixmap(QStringLiteral("home"), palette::kWhite, 0)), 0);
     }
 
+    // An icon is drawn at a screen's pixel density when that is asked for, and answers every
+    // request as an icon holding both pixmaps does.
     void iconHasBothResolutions()
     {
         const QIcon i = icon(QStringLiteral("home"), palette::kAccent, 24);
         QVERIFY(!i.isNull());
-        QCOMPARE(i.availableSizes().size(), 2);
+        QCOMPARE(i.availableSizes(), QList<QSize>({QSize(24, 24), QSize(48, 48)}));
+        QIcon reference;
+        reference.addPixmap(iconPixmap(QStringLiteral("home"), palette::kAccent, 24, 1.0));
+        reference.addPixmap(iconPixmap(QStringLiteral("home"), palette::kAccent, 24, 2.0));
+        for (const int side : {24, 20, 30, 48, 16}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                    const QString what =
+                        QStringLiteral("%1 px at %2x, mode %3").arg(side).arg(ratio).arg(int(mode));
+                    const QSize size(side, side);
+                    QCOMPARE(i.actualSize(size, mode), reference.actualSize(size, mode));
+                    const QPixmap drawn = i.pixmap(size, ratio, mode);
+                    const QPixmap expected = reference.pixmap(size, ratio, mode);
+                    QCOMPARE(drawn.devicePixelRatio(), expected.devicePixelRatio());
+                    QVERIFY2(drawn.toImage() == expected.toImage(), qPrintable(what));
+                }
+            }
+        }
     }
 
     void iconLabelHasNoText()
