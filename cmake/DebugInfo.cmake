@@ -5,17 +5,16 @@
 # that size, and the kernel's read-ahead around every page the loader touches reads much of the
 # rest from disk on a cold start. With the debug information in `<file>.debug` next to the file
 # and a link to it, a development build loads the same bytes as the package does, while debuggers,
-# profilers and symbolizers still find everything through the link.
-find_program(KELVANE_OBJCOPY NAMES objcopy)
-
+# profilers and symbolizers still find everything through the link. CMake finds objcopy with the
+# compiler (binutils, or LLVM's with clang).
 function(kelvane_separate_debug_info target)
-    if(NOT KELVANE_OBJCOPY OR NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
+    if(NOT CMAKE_OBJCOPY OR NOT CMAKE_BUILD_TYPE MATCHES "^(Debug|RelWithDebInfo)$")
         return()
     endif()
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND "${KELVANE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE:${target}>"
+        COMMAND "${CMAKE_OBJCOPY}" --only-keep-debug "$<TARGET_FILE:${target}>"
                 "$<TARGET_FILE:${target}>.debug"
-        COMMAND "${KELVANE_OBJCOPY}" --strip-debug
+        COMMAND "${CMAKE_OBJCOPY}" --strip-debug
                 "--add-gnu-debuglink=$<TARGET_FILE:${target}>.debug" "$<TARGET_FILE:${target}>"
         VERBATIM)
 endfunction()
