@@ -145,6 +145,20 @@ private Q_SLOTS:
                     QVERIFY2(drawn.toImage() == expected.toImage(), qPrintable(what));
                 }
             }
+            // Painted straight onto a device of that density, as a style paints an icon.
+            for (const qreal ratio : {1.0, 2.0}) {
+                const auto paintedOn = [&](const QIcon &source) {
+                    QImage target(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+                    target.setDevicePixelRatio(ratio);
+                    target.fill(Qt::transparent);
+                    QPainter p(&target);
+                    source.paint(&p, QRect(0, 0, side, side));
+                    p.end();
+                    return target;
+                };
+                QVERIFY2(paintedOn(i) == paintedOn(reference),
+                         qPrintable(QStringLiteral("%1 px painted at %2x").arg(side).arg(ratio)));
+            }
         }
     }
 
