@@ -91,7 +91,8 @@ public:
         if (const auto known = _found.constFind(name); known != _found.constEnd())
             return *known;
         std::optional<char32_t> code;
-        const QByteArray quoted = '"' + name.toLatin1() + '"';
+        const QByteArray latin = name.toLatin1();
+        const QByteArray quoted = '"' + latin + '"';
         const QByteArrayView all(_table);
         for (qsizetype at = all.indexOf(quoted); at >= 0 && !code;
              at = all.indexOf(quoted, at + 1)) {
@@ -100,7 +101,7 @@ public:
             if (end < 0)
                 end = all.size();
             const auto entry = parseCodepoint(all.sliced(start, end - start));
-            if (entry && entry->first == QByteArrayView(quoted).sliced(1, quoted.size() - 2))
+            if (entry && entry->first == latin)
                 code = entry->second;
         }
         if (_found.size() >= kMaxKnownNames)
