@@ -142,8 +142,7 @@ private Q_SLOTS:
     {
         QVERIFY(_lab.command("gateway-stop"));
         QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kDeadGatewayMs));
-        QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
-        QVERIFY(_lab.guardTableExists());
+        expectTheBlock();
         // Not even a ping to the gateway: only IKE and ESP.
         QVERIFY(_lab.inClient({QStringLiteral("ping"), QStringLiteral("-c1"), QStringLiteral("-W1"),
                                _lab.value("gateway")}) != 0);
@@ -247,8 +246,7 @@ private Q_SLOTS:
                 qWarning().noquote() << "VPN log:" << log.readAll().right(3000);
         }
         QVERIFY(lost);
-        QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
-        QVERIFY(_lab.guardTableExists());
+        expectTheBlock();
         if (_lab.networkManager()) {
             // NetworkManager's plugin keeps saying goodbye to a vanished gateway for minutes and
             // takes no new connection meanwhile: the way out is to disconnect.
@@ -304,7 +302,15 @@ private:
     {
         QVERIFY(_lab.command("gateway-stop"));
         QVERIFY(_inspector->waitForText(QStringLiteral("Connection Lost"), kTunnelMs));
-        QVERIFY(testsupport::waitUntil([&] { return !_lab.internetAnswers(); }, kAtOnceMs));
+        expectTheBlock();
+    }
+
+    // The block follows the drop at once. A failed ping alone does not show it: while the old
+    // tunnel is taken down, packets can still be caught by its policies and lost.
+    void expectTheBlock()
+    {
+        QVERIFY(testsupport::waitUntil([&] { return _lab.guardTableExists(); }, kAtOnceMs));
+        QVERIFY(!_lab.internetAnswers());
     }
 
     bool startApp()
