@@ -81,18 +81,21 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(TimeoutException,
                                  testsupport::await(time::withTimeout(never(), time::Millis(5000),
                                                                       QStringLiteral("health"))));
+        // Sped up, 5 s would be 5 ms of real time, which a busy machine can spend between two
+        // timers: the tasks that end first get a limit they cannot reach (3.6 s of real time).
+        const time::Millis unreachable(3600 * 1000);
         auto quick = []() -> QCoro::Task<int> {
             co_await time::delay(time::Millis(10));
             co_return 7;
         };
-        QCOMPARE(testsupport::await(time::withTimeout(quick(), time::Millis(5000), QString())), 7);
+        QCOMPARE(testsupport::await(time::withTimeout(quick(), unreachable, QString())), 7);
         auto failing = []() -> QCoro::Task<int> {
             co_await time::delay(time::Millis(10));
             throw KelvaneException(QStringLiteral("bad"));
         };
         QVERIFY_THROWS_EXCEPTION(
             KelvaneException,
-            testsupport::await(time::withTimeout(failing(), time::Millis(5000), QString())));
+            testsupport::await(time::withTimeout(failing(), unreachable, QString())));
         time::setSpeed(1);
     }
 
