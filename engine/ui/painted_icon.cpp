@@ -31,7 +31,7 @@ public:
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {
-        return actualSizeAt(size, 1.0);
+        return actualSizeOf(choose(size, 1.0), size);
     }
 
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
@@ -42,10 +42,11 @@ public:
     // `size` in device pixels, for a screen of `scale` device pixels per logical one.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State, qreal scale) override
     {
-        const QSize actual = actualSizeAt(size, scale);
+        const qsizetype chosen = choose(size, scale);
+        const QSize actual = actualSizeOf(chosen, size);
         if (actual.isEmpty())
             return {};
-        QPixmap pixmap = painted(choose(size, scale));
+        QPixmap pixmap = painted(chosen);
         if (pixmap.size() != actual)
             pixmap = pixmap.scaled(actual, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (mode != QIcon::Normal) {
@@ -66,9 +67,9 @@ public:
     QIconEngine *clone() const override { return new PaintedIconEngine(*this); }
 
 private:
-    QSize actualSizeAt(const QSize &size, qreal scale) const
+    // The size of pixmap `chosen` (none when -1) fitted into `size`.
+    QSize actualSizeOf(qsizetype chosen, const QSize &size) const
     {
-        const qsizetype chosen = choose(size, scale);
         if (chosen < 0)
             return {};
         QSize actual(_sizes[chosen].side, _sizes[chosen].side);
