@@ -2,6 +2,7 @@
 // either pixel density, gives what an icon holding all those sizes as pixmaps gives in Qt (the
 // next larger size scaled down, the style's version for a state other than the normal one).
 #include "host/tray_icons.h"
+#include "tests/support/icon_requests.h"
 
 #include <QApplication>
 #include <QImage>
@@ -50,22 +51,9 @@ private Q_SLOTS:
         // Exact sizes, sizes in between, beyond the largest and oblong requests.
         const QList<QSize> asked {QSize(16, 16),   QSize(20, 20),   QSize(30, 30), QSize(40, 40),
                                   QSize(128, 128), QSize(200, 200), QSize(32, 20)};
-        for (const QSize &size : asked) {
-            for (const qreal ratio : {1.0, 2.0}) {
-                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled, QIcon::Selected}) {
-                    const QString what = QStringLiteral("%1x%2 at %3x, mode %4")
-                                             .arg(size.width())
-                                             .arg(size.height())
-                                             .arg(ratio)
-                                             .arg(int(mode));
-                    QCOMPARE(icon.actualSize(size, mode), reference.actualSize(size, mode));
-                    const QPixmap drawn = icon.pixmap(size, ratio, mode);
-                    const QPixmap expected = reference.pixmap(size, ratio, mode);
-                    QCOMPARE(drawn.devicePixelRatio(), expected.devicePixelRatio());
-                    QVERIFY2(drawn.toImage() == expected.toImage(), qPrintable(what));
-                }
-            }
-        }
+        const std::optional<QString> difference = testsupport::firstDifferentIconRequest(
+            icon, reference, asked, {QIcon::Normal, QIcon::Disabled, QIcon::Selected});
+        QVERIFY2(!difference, qPrintable(difference.value_or(QString())));
         QVERIFY(icon.pixmap(QSize(0, 0)).isNull());
     }
 };

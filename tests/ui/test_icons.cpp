@@ -1,5 +1,6 @@
 #include "engine/ui/icons.h"
 #include "engine/ui/palette.h"
+#include "tests/support/icon_requests.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -132,19 +133,12 @@ private Q_SLOTS:
         QIcon reference;
         reference.addPixmap(iconPixmap(QStringLiteral("home"), palette::kAccent, 24, 1.0));
         reference.addPixmap(iconPixmap(QStringLiteral("home"), palette::kAccent, 24, 2.0));
+        const std::optional<QString> difference = testsupport::firstDifferentIconRequest(
+            i, reference,
+            {QSize(24, 24), QSize(20, 20), QSize(30, 30), QSize(48, 48), QSize(16, 16)},
+            {QIcon::Normal, QIcon::Disabled});
+        QVERIFY2(!difference, qPrintable(difference.value_or(QString())));
         for (const int side : {24, 20, 30, 48, 16}) {
-            for (const qreal ratio : {1.0, 2.0}) {
-                for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
-                    const QString what =
-                        QStringLiteral("%1 px at %2x, mode %3").arg(side).arg(ratio).arg(int(mode));
-                    const QSize size(side, side);
-                    QCOMPARE(i.actualSize(size, mode), reference.actualSize(size, mode));
-                    const QPixmap drawn = i.pixmap(size, ratio, mode);
-                    const QPixmap expected = reference.pixmap(size, ratio, mode);
-                    QCOMPARE(drawn.devicePixelRatio(), expected.devicePixelRatio());
-                    QVERIFY2(drawn.toImage() == expected.toImage(), qPrintable(what));
-                }
-            }
             // Painted straight onto a device of that density, as a style paints an icon.
             for (const qreal ratio : {1.0, 2.0}) {
                 const auto paintedOn = [&](const QIcon &source) {
